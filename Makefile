@@ -1,0 +1,22 @@
+# The two commands a newcomer needs: `make run` and `make test`.
+.PHONY: deps build run test bench clean
+
+deps:
+	@scripts/install-deps
+
+build: deps
+	@cmake --preset default >/dev/null
+	@cmake --build --preset default
+
+# Without a display the program serves its page to a browser instead.
+run: build
+	@if [ -n "$$DISPLAY$$WAYLAND_DISPLAY" ]; then build/corvelo; else build/corvelo serve; fi
+
+test: build
+	@ctest --preset default
+
+bench: build
+	@bench/run
+
+clean:
+	@rm -rf build

@@ -1,0 +1,53 @@
+#include "src/lib/host.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include "engine/jobs/worker_pool.hpp"
+#include "src/export_files/export_commands.hpp"
+#include "src/export_files/export_directories.hpp"
+#include "src/lib/blob_store.hpp"
+#include "src/lib/channel.hpp"
+#include "src/lib/commands.hpp"
+#include "src/lib/core_commands.hpp"
+#include "src/lib/embedded_files.hpp"
+#include "src/lib/event_hub.hpp"
+#include "src/lib/phone_media_commands.hpp"
+#include "src/source_files/source_commands.hpp"
+#include "src/source_files/source_files.hpp"
+#include "workspace/core.hpp"
+
+namespace corvelo {
+
+Host::Host(Dialogs& dialogs, FileManager& fileManager, std::uint16_t port)
+    : events_(std::make_unique<EventHub>()),
+      blobs_(std::make_unique<BlobStore>()),
+      sourceFiles_(std::make_unique<SourceFiles>()),
+      exportDirectories_(std::make_unique<ExportDirectories>()),
+      hostWorkers_(std::make_unique<WorkerPool>(2)),
+      core_(std::make_unique<Core>()),
+      commands_(std::make_unique<CommandTable>()),
+      files_(std::make_unique<EmbeddedFiles>(builtInEmbeddedTable())) {
+  addSourceFileCommands(*commands_, *sourceFiles_, dialogs, fileManager, *hostWorkers_);
+  addExportFileCommands(*commands_, *exportDirectories_, dialogs, *hostWorkers_);
+  addPhoneMediaCommands(*commands_);
+  addCoreCommands(*commands_, *core_);
+  channel_ = std::make_unique<Channel>(*files_, *commands_, *events_, *blobs_, port);
+}
+
+Host::~Host() {
+  // New requests are refused first; running work then delivers its answers
+  // through the still-open channel; the channel goes last.
+  channel_->close();
+  core_.reset();
+  hostWorkers_.reset();
+  channel_.reset();
+}
+
+void Host::takeDrop(const std::vector<std::string>& paths) {
+  auto refs = sourceFiles_->registerDrop(paths);
+  if (!refs) return;
+  // The registry's lock is no longer held here.
+  events_->publish("corvelo-source-drop", sourceFileRefsJson(*refs));
+}
+
+}  // namespace corvelo

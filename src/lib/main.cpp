@@ -1,0 +1,92 @@
+// corvelo            opens the window
+// corvelo serve      serves the same page to a browser on this machine
+// corvelo --version  prints the product and version
+#include <csignal>
+#include <cstdio>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "src/lib/app_identity.hpp"
+#include "src/lib/channel.hpp"
+#include "src/lib/host.hpp"
+#include "src/platform/dialogs.hpp"
+#include "src/platform/file_manager.hpp"
+#include "src/platform/gtk_window.hpp"
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: corvelo                 open the Corvelo window\n"
+    "       corvelo serve [--port N] serve Corvelo to a browser on this machine\n"
+    "       corvelo --version        print the version\n";
+
+int serve(std::uint16_t port) {
+  // Block the stop signals in every thread; this one waits for them.
+  sigset_t stopSignals;
+  sigemptyset(&stopSignals);
+  sigaddset(&stopSignals, SIGINT);
+  sigaddset(&stopSignals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+  std::signal(SIGPIPE, SIG_IGN);
+
+  corvelo::NoDialogs dialogs;
+  corvelo::DesktopFileManager fileManager;
+  corvelo::Host host(dialogs, fileManager, port);
+  std::cout << host.channel().startAddress() << std::endl;
+  int received = 0;
+  sigwait(&stopSignals, &received);
+  return 0;
+}
+
+int openWindow() {
+  std::signal(SIGPIPE, SIG_IGN);
+  corvelo::GtkDialogs dialogs;
+  corvelo::DesktopFileManager fileManager;
+  corvelo::Host host(dialogs, fileManager);
+  corvelo::WindowOptions options;
+  options.pageAddress = host.channel().origin() + "/";
+  options.cookieName = std::string(corvelo::kSecretCookie);
+  options.secret = host.channel().secret();
+  options.onDrop = [&host](const std::vector<std::string>& paths) { host.takeDrop(paths); };
+  return corvelo::runDesktopWindow(options);
+}
+
+bool parsePort(const std::string& text, std::uint16_t& port) {
+  if (text.empty() || text.size() > 5 || text.find_first_not_of("0123456789") != std::string::npos) {
+    return false;
+  }
+  unsigned long value = std::stoul(text);
+  if (value > 65535) return false;
+  port = static_cast<std::uint16_t>(value);
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  try {
+    if (args.empty()) return openWindow();
+    if (args[0] == "--version" && args.size() == 1) {
+      std::cout << corvelo::identity::kProductName << " " << corvelo::identity::kVersion << "\n";
+      return 0;
+    }
+    if (args[0] == "--help" || args[0] == "-h") {
+      std::cout << kUsage;
+      return 0;
+    }
+    if (args[0] == "serve") {
+      std::uint16_t port = 0;
+      if (args.size() == 3 && args[1] == "--port" && parsePort(args[2], port)) return serve(port);
+      if (args.size() == 1) return serve(0);
+      std::cerr << "corvelo serve: the port must be a number from 0 to 65535.\n" << kUsage;
+      return 2;
+    }
+  } catch (const std::exception& error) {
+    std::cerr << "corvelo: " << error.what() << "\n";
+    return 1;
+  }
+  std::cerr << "corvelo: unknown command \"" << args[0] << "\".\n" << kUsage;
+  return 2;
+}

@@ -1,0 +1,87 @@
+// Client of the loopback channel between this view and the Corvelo process.
+//
+// Commands are POSTed as JSON to /ipc/<command>; the process authenticates the
+// request by the session cookie it set when the window first opened, so every
+// request stays same-origin. Events from the process arrive over one shared
+// server-sent event stream at /events.
+
+declare global {
+  interface Window {
+    /** Set by the desktop host before any page script runs. */
+    __CORVELO_HOST__?: boolean;
+  }
+}
+
+/** True inside the Corvelo window, false in an ordinary browser tab. */
+export function inHost(): boolean {
+  return typeof window !== "undefined" && window.__CORVELO_HOST__ === true;
+}
+
+/**
+ * Runs a command in the Corvelo process.
+ *
+ * Resolves to the parsed JSON answer (which may be `null`) or, for binary
+ * answers, to an ArrayBuffer. A refused or failed command rejects with an
+ * Error whose message is the process's own explanation, written for the
+ * person using the program, so it can be shown as is.
+ */
+export async function invoke<T>(command: string, args: object = {}): Promise<T> {
+  const response = await fetch("/ipc/" + encodeURIComponent(command), {
+    method: "POST",
+    headers: { "Content-Type": "application/json" },
+    credentials: "same-origin",
+    body: JSON.stringify(args),
+  });
+
+  if (!response.ok) {
+    const text = await response.text();
+    throw new Error(text !== "" ? text : `The program did not complete “${command}” (status ${response.status}).`);
+  }
+
+  const mediaType = (response.headers.get("Content-Type") ?? "").split(";")[0]!.trim().toLowerCase();
+  if (mediaType === "application/json") {
+    return (await response.json()) as T;
+  }
+  if (mediaType === "application/octet-stream") {
+    return (await response.arrayBuffer()) as T;
+  }
+  throw new Error(`The program answered “${command}” in an unexpected form (${mediaType || "no content type"}).`);
+}
+
+/** One dropped file, as the host announces it; the token stands for the file in later commands. */
+export interface DroppedSource {
+  token: string;
+  name: string;
+}
+
+/** Events the host sends, by name, with their payloads. */
+export interface HostEvents {
+  "corvelo-source-drop": DroppedSource[];
+  state: unknown;
+}
+
+let events: EventSource | null = null;
+
+/**
+ * Listens for a named event from the host. The stream is opened on first use
+ * and shared by all listeners. Returns a function that removes the listener.
+ */
+export function onHostEvent<K extends keyof HostEvents>(
+  name: K,
+  handler: (payload: HostEvents[K]) => void,
+): () => void {
+  events ??= new EventSource("/events");
+  const source = events;
+  const listener = (event: Event): void => {
+    let payload: HostEvents[K];
+    try {
+      payload = JSON.parse((event as MessageEvent<string>).data) as HostEvents[K];
+    } catch {
+      console.error(`Ignoring a “${name}” event whose data is not JSON.`);
+      return;
+    }
+    handler(payload);
+  };
+  source.addEventListener(name, listener);
+  return () => source.removeEventListener(name, listener);
+}

@@ -1,0 +1,44 @@
+#include "workspace/core.hpp"
+
+#include <asio/executor_work_guard.hpp>
+#include <asio/io_context.hpp>
+#include <asio/post.hpp>
+
+#include <iostream>
+#include <thread>
+
+namespace corvelo {
+
+struct Core::Loop {
+  Loop() : guard(asio::make_work_guard(context)) {
+    thread = std::thread([this] {
+      for (;;) {
+        try {
+          context.run();
+          return;
+        } catch (const std::exception& error) {
+          // A task must report its own failures; keep the loop alive.
+          std::cerr << "corvelo: core task failed: " << error.what() << "\n";
+        }
+      }
+    });
+  }
+  asio::io_context context;
+  asio::executor_work_guard<asio::io_context::executor_type> guard;
+  std::thread thread;
+};
+
+// Jobs and the loop scale with the machine: the codecs use the cores themselves.
+Core::Core() : loop_(std::make_unique<Loop>()), jobs_(2) {}
+
+Core::~Core() {
+  loop_->guard.reset();
+  loop_->context.stop();
+  if (loop_->thread.joinable()) loop_->thread.join();
+}
+
+void Core::post(std::function<void()> task) { asio::post(loop_->context, std::move(task)); }
+
+bool Core::onCoreThread() const { return std::this_thread::get_id() == loop_->thread.get_id(); }
+
+}  // namespace corvelo

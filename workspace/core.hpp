@@ -1,0 +1,59 @@
+#pragma once
+// The core thread: one event loop that owns all workspace state. Everything
+// that changes that state runs here; heavy work runs as jobs on the job
+// threads and posts its result back.
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <utility>
+
+#include "engine/jobs/worker_pool.hpp"
+
+namespace corvelo {
+
+template <class T>
+struct JobOutcome {
+  std::optional<T> value;
+  std::exception_ptr error;
+  // The value, or the job's exception rethrown.
+  T take() {
+    if (error) std::rethrow_exception(error);
+    return std::move(*value);
+  }
+};
+
+class Core {
+ public:
+  Core();
+  ~Core();  // stops the loop and waits for running jobs
+  Core(const Core&) = delete;
+  Core& operator=(const Core&) = delete;
+
+  // Runs `task` on the core thread, after what is already queued.
+  void post(std::function<void()> task);
+  bool onCoreThread() const;
+
+  // Runs `work` on a job thread, then `done` with its outcome on the core thread.
+  template <class Work, class Done>
+  void runJob(Work work, Done done) {
+    using T = decltype(work());
+    auto shared = std::make_shared<std::pair<Work, Done>>(std::move(work), std::move(done));
+    jobs_.run([this, shared] {
+      auto outcome = std::make_shared<JobOutcome<T>>();
+      try {
+        outcome->value.emplace(shared->first());
+      } catch (...) {
+        outcome->error = std::current_exception();
+      }
+      post([shared, outcome] { shared->second(std::move(*outcome)); });
+    });
+  }
+
+ private:
+  struct Loop;
+  std::unique_ptr<Loop> loop_;
+  WorkerPool jobs_;
+};
+
+}  // namespace corvelo
