@@ -2,8 +2,10 @@
 // corvelo serve      serves the same page to a browser on this machine
 // corvelo --version  prints the product and version
 #include <csignal>
+#include <system_error>
 #include <cstdio>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -32,7 +34,15 @@ int serve(std::uint16_t port) {
 
   corvelo::NoDialogs dialogs;
   corvelo::DesktopFileManager fileManager;
-  corvelo::Host host(dialogs, fileManager, port);
+  std::unique_ptr<corvelo::Host> running;
+  try {
+    running = std::make_unique<corvelo::Host>(dialogs, fileManager, port);
+  } catch (const std::system_error& error) {
+    std::cerr << "corvelo serve: port " << port
+              << " cannot be used (" << error.code().message() << "); choose another with --port.\n";
+    return 1;
+  }
+  corvelo::Host& host = *running;
   std::cout << host.channel().startAddress() << std::endl;
   int received = 0;
   sigwait(&stopSignals, &received);
