@@ -1,0 +1,27 @@
+#pragma once
+// Deciding what kind of source an added file is and recording its facts, or
+// refusing it with the sentence the user sees.
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/bytes.hpp"
+#include "engine/settings/source_facts.hpp"
+
+namespace corvelo {
+
+struct ProbedSource {
+  SourceFacts facts;
+  MediaFile file;  // the file to keep for the item, possibly rewritten
+  std::optional<std::string> notice;  // shown under the format chooser
+};
+
+// Throws Failure with the user's sentence when the file cannot be a source.
+ProbedSource probeSource(const MediaFile& file);
+
+// The facts and notice under their field names; absent values are left out.
+nlohmann::json probeFactsJson(const ProbedSource& probed);
+
+}  // namespace corvelo

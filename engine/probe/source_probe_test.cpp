@@ -1,0 +1,214 @@
+#include "engine/probe/source_probe.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "engine/failure.hpp"
+#include "engine/probe/big_endian.hpp"
+#include "engine/probe/box_walk.hpp"
+#include "engine/probe/test_media.hpp"
+
+namespace corvelo {
+namespace {
+
+using test::mediaFile;
+using test::TestFolder;
+
+const std::string kClip =
+    "-f lavfi -i testsrc2=size=320x240:rate=25:duration=1 -f lavfi -i sine=frequency=440:sample_rate=48000:duration=1 "
+    "-c:v libx264 -preset ultrafast -pix_fmt yuv420p -c:a aac -ac 2 ";
+const char* kUnsupported = "Input has an unsupported or unrecognizable format.";
+const char* kEveryTrack = "This browser cannot decode every track in this file.";
+
+std::string failureOf(const MediaFile& file) {
+  try {
+    probeSource(file);
+  } catch (const Failure& failure) {
+    return failure.what();
+  }
+  return "(no failure)";
+}
+
+Box child(const Bytes& bytes, const Box& parent, const std::string& type) {
+  const auto boxes = walkBoxes(bytes, parent.contentStart, parent.end);
+  const auto found = std::find_if(boxes.begin(), boxes.end(), [&](const Box& b) { return b.type == type; });
+  EXPECT_NE(found, boxes.end()) << type;
+  return found == boxes.end() ? Box{} : *found;
+}
+
+// Turns a movie with one video and two stereo AAC tracks into the layout of a
+// phone recording: the first audio track's sample entry becomes "apac" (its
+// AAC configuration hidden, so that no reader takes it for AAC) and the two
+// audio tracks get the given alternate groups.
+Bytes asPhoneRecording(Bytes bytes, std::uint16_t spatialGroup, std::uint16_t stereoGroup) {
+  const Box file{"", 0, 0, bytes.size()};
+  const Box moov = child(bytes, file, "moov");
+  const auto traks = walkBoxes(bytes, moov.contentStart, moov.end);
+  std::vector<Box> tracks;
+  std::copy_if(traks.begin(), traks.end(), std::back_inserter(tracks), [](const Box& b) { return b.type == "trak"; });
+  EXPECT_EQ(tracks.size(), 3u);
+  const Box stsd = child(bytes, child(bytes, child(bytes, child(bytes, tracks[1], "mdia"), "minf"), "stbl"), "stsd");
+  EXPECT_TRUE(hasCodeAt(bytes, stsd.contentStart + 12, "mp4a"));
+  const auto entry = bytes.begin() + static_cast<std::ptrdiff_t>(stsd.contentStart + 8);
+  std::copy_n("apac", 4, entry + 4);
+  const std::string esds = "esds";
+  const auto configuration = std::search(entry, entry + readBe32(bytes, stsd.contentStart + 8), esds.begin(), esds.end());
+  EXPECT_NE(configuration, bytes.end());
+  std::copy_n("free", 4, configuration);
+  const std::uint16_t groups[] = {spatialGroup, stereoGroup};
+  for (int i = 0; i < 2; ++i) {
+    const Box tkhd = child(bytes, tracks[static_cast<std::size_t>(i + 1)], "tkhd");
+    EXPECT_EQ(bytes[tkhd.contentStart], 0);  // version 0: the group is at 34
+    bytes[tkhd.contentStart + 34] = static_cast<std::uint8_t>(groups[i] >> 8);
+    bytes[tkhd.contentStart + 35] = static_cast<std::uint8_t>(groups[i]);
+  }
+  return bytes;
+}
+
+class SourceProbeTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    folder_ = new TestFolder();
+    clip_ = new Bytes(test::makeMedia(*folder_, "clip.mp4", kClip));
+    movie_ = new Bytes(test::makeMedia(*folder_, "clip.mov", kClip));
+    twoAudio_ = new Bytes(test::makeMedia(
+        *folder_, "phone.mov",
+        "-f lavfi -i testsrc2=size=320x240:rate=25:duration=1 -f lavfi -i sine=duration=1 -f lavfi "
+        "-i sine=frequency=220:duration=1 -map 0 -map 1 -map 2 -c:v libx264 -preset ultrafast -pix_fmt yuv420p "
+        "-c:a aac -ac 2"));
+  }
+  static void TearDownTestSuite() {
+    delete clip_;
+    delete movie_;
+    delete twoAudio_;
+    delete folder_;
+  }
+  static TestFolder* folder_;
+  static Bytes* clip_;
+  static Bytes* movie_;
+  static Bytes* twoAudio_;
+};
+TestFolder* SourceProbeTest::folder_ = nullptr;
+Bytes* SourceProbeTest::clip_ = nullptr;
+Bytes* SourceProbeTest::movie_ = nullptr;
+Bytes* SourceProbeTest::twoAudio_ = nullptr;
+
+TEST_F(SourceProbeTest, RecordsTheFactsOfAVideo) {
+  const MediaFile file = mediaFile("clip.mp4", *clip_, "video/mp4");
+  const ProbedSource probed = probeSource(file);
+  EXPECT_EQ(probed.file.bytes, file.bytes);
+  const SourceFacts& facts = probed.facts;
+  EXPECT_EQ(facts.kind, SourceKind::video);
+  EXPECT_EQ(facts.inputFormat, "MP4");
+  EXPECT_NEAR(facts.duration, 1.0, 0.05);
+  EXPECT_EQ(facts.width, 320);
+  EXPECT_EQ(facts.height, 240);
+  EXPECT_NEAR(facts.frameRate.value_or(0), 25.0, 0.5);
+  EXPECT_GT(facts.videoBitrate.value_or(0), facts.audioBitrate.value_or(0));
+  EXPECT_GT(facts.audioBitrate.value_or(0), 0);
+  EXPECT_EQ(facts.audioRate, 48000);
+  EXPECT_EQ(facts.audioChannels, 2);
+  EXPECT_TRUE(facts.audio);
+  EXPECT_FALSE(probed.notice);
+
+  const nlohmann::json json = probeFactsJson(probed);
+  EXPECT_EQ(json["kind"], "video");
+  EXPECT_EQ(json["inputFormat"], "MP4");
+  EXPECT_EQ(json["width"], 320);
+  EXPECT_EQ(json["audioRate"], 48000);
+  EXPECT_EQ(json["videoBitrate"], *facts.videoBitrate);
+  EXPECT_TRUE(json["audio"].get<bool>());
+  EXPECT_FALSE(json.contains("videoFormatNotice"));
+}
+
+TEST_F(SourceProbeTest, RecordsTheFactsOfAnAudioFile) {
+  const Bytes wave = test::makeMedia(*folder_, "tone.wav", "-f lavfi -i sine=sample_rate=44100:duration=0.5 -ac 2");
+  const ProbedSource probed = probeSource(mediaFile("tone.wav", wave));
+  const SourceFacts& facts = probed.facts;
+  EXPECT_EQ(facts.kind, SourceKind::audio);
+  EXPECT_EQ(facts.inputFormat, "WAVE");
+  EXPECT_NEAR(facts.duration, 0.5, 0.01);
+  EXPECT_EQ(facts.width, 0);
+  EXPECT_EQ(facts.height, 0);
+  EXPECT_EQ(facts.audioBitrate, 44100 * 2 * 16);
+  EXPECT_EQ(facts.audioChannels, 2);
+  const nlohmann::json json = probeFactsJson(probed);
+  EXPECT_FALSE(json.contains("frameRate"));
+  EXPECT_FALSE(json.contains("videoBitrate"));
+  EXPECT_EQ(json["height"], 0);
+}
+
+TEST_F(SourceProbeTest, NamesTheContainerByItsBytesNotItsName) {
+  // QuickTime with the "qt  " brand, named like an MP4.
+  EXPECT_EQ(probeSource(mediaFile("CLIP.MP4", *movie_, "video/mp4")).facts.inputFormat, "QuickTime File Format");
+}
+
+TEST_F(SourceProbeTest, RefusesFilesItCannotUse) {
+  const std::string text = "just some notes, not a video";
+  // A WAVE header whose data chunk is empty.
+  Bytes silentWave = {'R', 'I', 'F', 'F', 36, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ', 16, 0, 0, 0, 1, 0, 1, 0,
+                      0x40, 0x1F, 0, 0, 0x80, 0x3E, 0, 0, 2, 0, 16, 0, 'd', 'a', 't', 'a', 0, 0, 0, 0};
+  struct Case {
+    MediaFile file;
+    std::string failure;
+  };
+  const Case cases[] = {
+      {mediaFile("notes.mp4", Bytes(text.begin(), text.end())), kUnsupported},
+      {mediaFile("empty.mov", {}), kUnsupported},
+      {mediaFile("half.mp4", Bytes(clip_->begin(), clip_->begin() + static_cast<std::ptrdiff_t>(clip_->size() / 2))),
+       kUnsupported},
+      {mediaFile("silence.wav", silentWave), "Choose a finite media file."},
+      {mediaFile("anim.GIF", *clip_), "Still images and GIF files are not available yet."},
+      {mediaFile("noname", *clip_, "image/gif"), "Still images and GIF files are not available yet."},
+      {mediaFile("photo.Jpeg", *clip_), "Still images and GIF files are not available yet."},
+      {mediaFile("picture", *clip_, "image/png"), "Still images and GIF files are not available yet."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file.name);
+    EXPECT_EQ(failureOf(c.file), c.failure);
+  }
+}
+
+TEST_F(SourceProbeTest, NamesHevcWhenItsVideoCannotBeDecoded) {
+  Bytes hevc = test::makeMedia(*folder_, "hevc.mp4",
+                               "-f lavfi -i testsrc2=size=320x240:rate=25:duration=0.5 -c:v libx265 -preset ultrafast "
+                               "-x265-params log-level=error");
+  ASSERT_FALSE(hevc.empty());
+  // Spoil the decoder configuration (parameter sets) the track carries.
+  const std::string tag = "hvcC";
+  const auto at = std::search(hevc.begin(), hevc.end(), tag.begin(), tag.end());
+  ASSERT_NE(at, hevc.end());
+  std::fill(at + 4, at + 40, 0xFF);
+  EXPECT_EQ(failureOf(mediaFile("hevc.mp4", hevc)),
+            "This browser cannot decode this HEVC (H.265) video for editing. Try current Safari on iPhone or Mac, or "
+            "use an H.264 copy.");
+}
+
+TEST_F(SourceProbeTest, UsesTheStereoTrackOfAPhoneRecording) {
+  ASSERT_FALSE(twoAudio_->empty());
+  const MediaFile phone{"IMG_0001.MOV", "", std::make_shared<const Bytes>(asPhoneRecording(*twoAudio_, 1, 1)), 1234};
+  const ProbedSource probed = probeSource(phone);
+  EXPECT_NE(probed.file.bytes, phone.bytes);
+  EXPECT_EQ(probed.file.name, "IMG_0001.MOV");
+  EXPECT_EQ(probed.file.mimeType, "video/quicktime");
+  EXPECT_EQ(probed.file.modifiedMs, 1234);
+  EXPECT_EQ(probed.file.bytes->size(), phone.bytes->size());
+  EXPECT_EQ(probed.notice,
+            "Using the iPhone recording\u2019s stereo audio. Spatial Audio is not included in exports.");
+  EXPECT_EQ(probed.facts.kind, SourceKind::video);
+  EXPECT_EQ(probed.facts.audioChannels, 2);
+  EXPECT_EQ(probeFactsJson(probed)["videoFormatNotice"], probed.notice.value_or(""));
+}
+
+TEST_F(SourceProbeTest, KeepsAPhoneRecordingWhoseTracksAreNoAlternatives) {
+  for (const auto& [spatialGroup, stereoGroup] : {std::pair{1, 2}, std::pair{0, 0}}) {
+    SCOPED_TRACE(spatialGroup);
+    const Bytes bytes = asPhoneRecording(*twoAudio_, static_cast<std::uint16_t>(spatialGroup),
+                                         static_cast<std::uint16_t>(stereoGroup));
+    EXPECT_EQ(failureOf(mediaFile("IMG_0001.MOV", bytes)), kEveryTrack);
+  }
+}
+
+}  // namespace
+}  // namespace corvelo
