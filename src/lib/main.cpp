@@ -9,7 +9,12 @@
 #include <string>
 #include <vector>
 
+extern "C" {
+#include <libavutil/log.h>
+}
+
 #include "src/lib/app_identity.hpp"
+#include "src/lib/cli_convert.hpp"
 #include "src/lib/channel.hpp"
 #include "src/lib/host.hpp"
 #include "src/platform/dialogs.hpp"
@@ -21,6 +26,9 @@ namespace {
 constexpr const char* kUsage =
     "usage: corvelo                 open the Corvelo window\n"
     "       corvelo serve [--port N] serve Corvelo to a browser on this machine\n"
+    "       corvelo probe FILE       print what Corvelo finds in a media file\n"
+    "       corvelo convert FILE -o OUT [--settings JSON] [--set field=value]...\n"
+    "                                convert one file from the command line\n"
     "       corvelo --version        print the version\n";
 
 int serve(std::uint16_t port) {
@@ -76,6 +84,8 @@ bool parsePort(const std::string& text, std::uint16_t& port) {
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
+  // The media library reports problems through our own failure sentences.
+  av_log_set_level(AV_LOG_ERROR);
   try {
     if (args.empty()) return openWindow();
     if (args[0] == "--version" && args.size() == 1) {
@@ -86,6 +96,9 @@ int main(int argc, char** argv) {
       std::cout << kUsage;
       return 0;
     }
+    const std::vector<std::string> rest(args.begin() + 1, args.end());
+    if (args[0] == "probe") return corvelo::runProbeCommand(rest);
+    if (args[0] == "convert") return corvelo::runConvertCommand(rest);
     if (args[0] == "serve") {
       std::uint16_t port = 0;
       if (args.size() == 3 && args[1] == "--port" && parsePort(args[2], port)) return serve(port);

@@ -1,0 +1,26 @@
+#pragma once
+// Routes of the dispatcher whose handlers are still to come. Each fails with
+// a plain sentence until its handler replaces it here.
+#include "engine/dispatch/conversion.hpp"
+#include "engine/settings/output_settings.hpp"
+#include "engine/transcode/cancel_token.hpp"
+
+namespace corvelo {
+
+void validateLayers(const std::vector<nlohmann::json>& layers);
+ConversionResult encodeVisualClip(const ConversionSource& item, const OutputSettings& settings,
+                                  const ProgressCallback& onProgress, const CancelToken& signal);
+ConversionResult encodeMp3(const ConversionSource& item, const OutputSettings& settings,
+                           const ProgressCallback& onProgress, const CancelToken& signal);
+ConversionResult renderLayeredExport(const ConversionSource& item, const OutputSettings& settings,
+                                     const ProgressCallback& onProgress, const CancelToken& signal);
+ConversionResult exportIcon(const ConversionSource& item, const OutputSettings& settings,
+                            const CancelToken& signal);
+ConversionResult exportImageSequence(const ConversionSource& item, const OutputSettings& settings,
+                                     const ProgressCallback& onProgress, const CancelToken& signal);
+ConversionResult exportStillImage(const ConversionSource& item, const OutputSettings& settings,
+                                  const CancelToken& signal);
+ConversionResult exportGif(const ConversionSource& item, const OutputSettings& settings,
+                           const ProgressCallback& onProgress, const CancelToken& signal);
+
+}  // namespace corvelo

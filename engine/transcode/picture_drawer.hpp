@@ -1,0 +1,35 @@
+#pragma once
+// Draws decoded pictures into frames of the output size: fitted by the fit
+// rule with high-quality scaling, turned when a rotation has to go into the
+// pixels, and converted to 8-bit 4:2:0.
+#include <string>
+
+#include "engine/media/ffmpeg_handles.hpp"
+
+namespace corvelo {
+
+class PictureDrawer {
+ public:
+  // `width` × `height` is the output as shown, after `clockwiseRotation`.
+  PictureDrawer(int width, int height, std::string fit, int clockwiseRotation);
+
+  // Draws `source` (which keeps its timestamps untouched) and returns the
+  // drawn frame. It stays owned by the drawer and is reused on the next call
+  // unless an encoder still holds it.
+  AVFrame* draw(const AVFrame& source);
+
+ private:
+  void prepare(FramePtr& frame, int width, int height);
+  void scaleInto(const AVFrame& source, AVFrame& target);
+
+  int width_;
+  int height_;
+  std::string fit_;
+  int rotation_;
+  SwsPtr scaler_;
+  FramePtr cropped_;       // a cropped view of the source
+  FramePtr unrotated_;     // the fitted picture before it is turned
+  FramePtr output_;
+};
+
+}  // namespace corvelo

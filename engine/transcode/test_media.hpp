@@ -1,0 +1,65 @@
+#pragma once
+// Test helpers: tiny media made by the ffmpeg tool and outputs read back by
+// ffprobe. Only the tests include this.
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/bytes.hpp"
+#include "src/lib/test_folder.hpp"
+
+namespace corvelo::test {
+
+inline Bytes readBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+inline void writeBytes(const std::string& path, const Bytes& bytes) {
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                              static_cast<std::streamsize>(bytes.size()));
+}
+
+// Runs `ffmpeg -y <arguments> <file>` in the folder and returns the file's bytes.
+inline Bytes makeMedia(const TestFolder& folder, const std::string& file, const std::string& arguments) {
+  const std::string path = folder / file;
+  const std::string command = "ffmpeg -nostdin -hide_banner -loglevel error -y " + arguments + " '" + path + "'";
+  if (std::system(command.c_str()) != 0) throw std::runtime_error("ffmpeg failed: " + command);
+  return readBytes(path);
+}
+
+inline std::string runOutput(const std::string& command) {
+  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
+  if (!pipe) throw std::runtime_error("cannot run " + command);
+  std::string text;
+  char buffer[4096];
+  while (std::size_t count = std::fread(buffer, 1, sizeof buffer, pipe.get())) text.append(buffer, count);
+  return text;
+}
+
+// ffprobe's JSON for a file of bytes: streams and format, plus `extra`
+// entries ("-show_frames", "-show_packets").
+inline nlohmann::json probe(const TestFolder& folder, const Bytes& bytes, const std::string& extra = "") {
+  const std::string path = folder / "probed";
+  writeBytes(path, bytes);
+  return nlohmann::json::parse(runOutput("ffprobe -v error -print_format json -show_streams -show_format " + extra +
+                                         " '" + path + "'"));
+}
+
+// The first video frame of a file as 8-bit grey, `width` × `height` bytes.
+inline Bytes firstFrameLuma(const TestFolder& folder, const Bytes& bytes) {
+  const std::string path = folder / "frame-source";
+  writeBytes(path, bytes);
+  const std::string out = folder / "frame.gray";
+  const std::string command = "ffmpeg -nostdin -hide_banner -loglevel error -y -i '" + path +
+                              "' -frames:v 1 -f rawvideo -pix_fmt gray '" + out + "'";
+  if (std::system(command.c_str()) != 0) throw std::runtime_error("ffmpeg failed: " + command);
+  return readBytes(out);
+}
+
+}  // namespace corvelo::test

@@ -1,0 +1,34 @@
+#pragma once
+// One kept track of a conversion: its source packets are decoded, trimmed,
+// converted and encoded into the output, a packet at a time, so that the
+// conversion can keep the tracks level with each other.
+#include <cstdint>
+#include <limits>
+
+#include "engine/media/ffmpeg_handles.hpp"
+#include "engine/transcode/cancel_token.hpp"
+
+namespace corvelo {
+
+// The kept part of the source timeline, in ticks of a track's time base.
+struct TrimWindow {
+  std::int64_t start = 0;
+  std::int64_t end = std::numeric_limits<std::int64_t>::max();
+};
+
+class TrackPipeline {
+ public:
+  virtual ~TrackPipeline() = default;
+  // Handles the next source packet; at the end of the source (or of the trim
+  // window) drains the decoder and encoder and finishes the track.
+  virtual void step(const CancelToken& cancel) = 0;
+  virtual bool finished() const = 0;
+  // How far the track's source has been read, in seconds of output time.
+  virtual double position() const = 0;
+  virtual const AVStream* outputStream() const = 0;
+};
+
+// Throws the transcoder's cancellation when the token is raised.
+void throwIfCancelled(const CancelToken& cancel);
+
+}  // namespace corvelo

@@ -1,0 +1,112 @@
+#include "engine/transcode/video_track.hpp"
+
+#include <algorithm>
+
+#include "engine/failure.hpp"
+
+namespace corvelo {
+namespace {
+
+constexpr int kDamagedFramesInARow = 64;
+
+}  // namespace
+
+void throwIfCancelled(const CancelToken& cancel) {
+  if (cancel.cancelled()) throw Cancelled("Conversion has been canceled.");
+}
+
+VideoTrack::VideoTrack(std::unique_ptr<TrackReader> reader, CodecContextPtr decoder, TrimWindow window,
+                       std::unique_ptr<PictureDrawer> drawer, bool alwaysDraw, OutputMuxer& muxer,
+                       const VideoEncoderSettings& encoderSettings)
+    : reader_(std::move(reader)),
+      decoder_(std::move(decoder)),
+      window_(window),
+      drawer_(std::move(drawer)),
+      alwaysDraw_(alwaysDraw),
+      muxer_(muxer),
+      packet_(makePacket()) {
+  encoder_ = VideoEncoder::open(encoderSettings, [this](AVPacket& packet) {
+    muxer_.write(stream_, packet, encoder_->context().time_base);
+  });
+}
+
+void VideoTrack::step(const CancelToken& cancel) {
+  if (finished_) return;
+  if (pastEnd_ || !reader_->read(*packet_)) {
+    if (!pastEnd_) {
+      avcodec_send_packet(decoder_.get(), nullptr);
+      receiveFrames(cancel);
+    }
+    finish();
+    return;
+  }
+  const int sent = avcodec_send_packet(decoder_.get(), packet_.get());
+  av_packet_unref(packet_.get());
+  // A damaged packet is skipped as players skip it; anything else ends the run.
+  if (sent < 0 && sent != AVERROR_INVALIDDATA && sent != AVERROR(EAGAIN)) throw Failure("Video decoding failed.");
+  receiveFrames(cancel);
+}
+
+void VideoTrack::receiveFrames(const CancelToken& cancel) {
+  int damaged = 0;
+  while (!pastEnd_) {
+    FramePtr frame = makeFrame();
+    const int result = avcodec_receive_frame(decoder_.get(), frame.get());
+    if (result == AVERROR(EAGAIN) || result == AVERROR_EOF) return;
+    // A damaged frame is skipped; a decoder that keeps failing has given up.
+    if (result == AVERROR_INVALIDDATA && ++damaged < kDamagedFramesInARow) continue;
+    if (result < 0) throw Failure("Video decoding failed.");
+    throwIfCancelled(cancel);
+    take(std::move(frame));
+  }
+}
+
+// Frames come out in presentation order. Each one settles the duration of
+// the frame before it.
+void VideoTrack::take(FramePtr frame) {
+  const std::int64_t time = frame->best_effort_timestamp != AV_NOPTS_VALUE ? frame->best_effort_timestamp : frame->pts;
+  if (time == AV_NOPTS_VALUE) return;
+  frame->pts = time;
+  position_ = static_cast<double>(time - window_.start) * av_q2d(reader_->stream()->time_base);
+  if (held_) {
+    const std::int64_t duration = time - held_->pts;
+    if (duration <= 0) {
+      // Two frames at the same time: the later one is shown.
+      held_ = std::move(frame);
+      return;
+    }
+    lastDuration_ = duration;
+    emit(*held_, held_->pts, time);
+  }
+  held_ = std::move(frame);
+  if (time >= window_.end) {
+    held_.reset();
+    pastEnd_ = true;
+  }
+}
+
+void VideoTrack::emit(AVFrame& frame, std::int64_t start, std::int64_t end) {
+  if (end <= window_.start || start >= window_.end) return;
+  const std::int64_t shownFrom = std::max(start, window_.start) - window_.start;
+  const std::int64_t shownTo = std::min(end, window_.end) - window_.start;
+  const AVCodecContext& encoder = encoder_->context();
+  const bool squarePixels = frame.sample_aspect_ratio.num == 0 || frame.sample_aspect_ratio.num == frame.sample_aspect_ratio.den;
+  const bool asDecoded = !alwaysDraw_ && frame.format == AV_PIX_FMT_YUV420P && frame.width == encoder.width &&
+                         frame.height == encoder.height && squarePixels;
+  AVFrame* picture = asDecoded ? &frame : drawer_->draw(frame);
+  encoder_->encode(*picture, shownFrom, shownTo - shownFrom);
+}
+
+void VideoTrack::finish() {
+  if (held_) {
+    // The last frame lasts as its packet said, else as long as the one before.
+    const std::int64_t duration = held_->pkt_duration > 0 ? held_->pkt_duration : lastDuration_;
+    emit(*held_, held_->pts, held_->pts + std::max<std::int64_t>(duration, 1));
+    held_.reset();
+  }
+  encoder_->finish();
+  finished_ = true;
+  position_ = std::numeric_limits<double>::infinity();
+}
+
+}  // namespace corvelo

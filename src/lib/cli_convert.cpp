@@ -1,0 +1,185 @@
+#include "src/lib/cli_convert.hpp"
+
+#include <pthread.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <thread>
+
+#include "engine/dispatch/convert_item.hpp"
+#include "engine/failure.hpp"
+#include "engine/probe/source_probe.hpp"
+#include "engine/settings/default_settings.hpp"
+#include "engine/settings/output_file_type.hpp"
+#include "engine/settings/settings_change.hpp"
+#include "engine/settings/settings_json.hpp"
+#include "src/export_files/export_directories.hpp"
+#include "src/source_files/source_files.hpp"
+
+namespace corvelo {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kConvertUsage =
+    "usage: corvelo convert FILE -o OUT [--settings JSON] [--set field=value]...\n"
+    "       OUT is a file, or a folder ending in \"/\".\n";
+
+MediaFile readSource(const std::string& path) {
+  MediaFile file;
+  file.name = fs::path(path).filename().string();
+  file.bytes = std::make_shared<const Bytes>(
+      readRegularFile(path, kSourceReadLimit, "Source file exceeds 100 MB"));
+  struct stat info {};
+  if (::stat(path.c_str(), &info) == 0) {
+    file.modifiedMs = static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000 + info.st_mtim.tv_nsec / 1'000'000;
+  }
+  return file;
+}
+
+// Ctrl+C raises the conversion's cancellation flag instead of killing the
+// process, so the conversion stops at its next checkpoint and cleans up.
+class InterruptCancels {
+ public:
+  explicit InterruptCancels(CancelToken token) {
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &signals, &previous_);
+    watcher_ = std::thread([signals, token] {
+      int received = 0;
+      if (sigwait(&signals, &received) == 0) token.cancel();
+    });
+  }
+  ~InterruptCancels() {
+    // Wake the watcher with a signal it also takes, then restore the mask.
+    pthread_kill(watcher_.native_handle(), SIGTERM);
+    watcher_.join();
+    pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+  }
+
+ private:
+  sigset_t previous_{};
+  std::thread watcher_;
+};
+
+void showProgress(double fraction) {
+  static int shown = -1;
+  const int percent = static_cast<int>(fraction * 100);
+  if (percent == shown) return;
+  shown = percent;
+  std::fprintf(stderr, "\rConverting… %3d%%", percent);
+  std::fflush(stderr);
+}
+
+// Where the output goes: the folder and the file name to try first.
+std::pair<fs::path, std::string> outputPlace(const std::string& out, const std::string& sourceName,
+                                             std::string_view extension) {
+  if (out.ends_with("/")) {
+    return {fs::path(out), fs::path(sourceName).stem().string() + "-corvelo." + std::string(extension)};
+  }
+  fs::path path(out);
+  fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
+  return {folder, path.filename().string()};
+}
+
+}  // namespace
+
+nlohmann::json setValue(const std::string& text) {
+  nlohmann::json value = nlohmann::json::parse(text, nullptr, false);
+  return value.is_discarded() ? nlohmann::json(text) : value;
+}
+
+int runProbeCommand(const std::vector<std::string>& args) {
+  if (args.size() != 1) {
+    std::cerr << "usage: corvelo probe FILE\n";
+    return 2;
+  }
+  try {
+    ProbedSource probed = probeSource(readSource(args[0]));
+    std::cout << probeFactsJson(probed).dump(2) << "\n";
+    return 0;
+  } catch (const Failure& failure) {
+    std::cerr << failure.what() << "\n";
+    return 1;
+  }
+}
+
+int runConvertCommand(const std::vector<std::string>& args) {
+  std::string input;
+  std::string out;
+  std::vector<nlohmann::json> changes;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    const bool hasValue = i + 1 < args.size();
+    if ((arg == "-o" || arg == "--output") && hasValue) {
+      out = args[++i];
+    } else if (arg == "--settings" && hasValue) {
+      nlohmann::json json = nlohmann::json::parse(args[++i], nullptr, false);
+      if (json.is_discarded() || !json.is_object()) {
+        std::cerr << "The --settings value must be one JSON object.\n";
+        return 2;
+      }
+      changes.push_back(std::move(json));
+    } else if (arg == "--set" && hasValue) {
+      const std::string& pair = args[++i];
+      auto equals = pair.find('=');
+      if (equals == std::string::npos || equals == 0) {
+        std::cerr << "Write each --set as field=value.\n";
+        return 2;
+      }
+      changes.push_back({{pair.substr(0, equals), setValue(pair.substr(equals + 1))}});
+    } else if (input.empty() && !arg.starts_with("-")) {
+      input = arg;
+    } else {
+      std::cerr << kConvertUsage;
+      return 2;
+    }
+  }
+  if (input.empty() || out.empty()) {
+    std::cerr << kConvertUsage;
+    return 2;
+  }
+
+  CancelToken cancel;
+  try {
+    ProbedSource probed = probeSource(readSource(input));
+    OutputSettings settings = settingsForNewItem(probed.facts, probed.notice).settings;
+    for (const auto& change : changes) {
+      settings = applySettingsChange(probed.facts, settings, settingsChangeFromJson(change));
+    }
+    const bool terminal = ::isatty(STDERR_FILENO);
+    ConversionResult result;
+    {
+      InterruptCancels interrupts(cancel);
+      result = convertItem({probed.facts, probed.file}, settings,
+                           terminal ? ProgressCallback(showProgress) : ProgressCallback(), cancel);
+    }
+    if (terminal) std::fputs("\r\033[K", stderr);
+
+    auto [folder, name] =
+        outputPlace(out, probed.file.name, outputFileType(probed.facts, settings).extension);
+    fs::create_directories(folder);
+    ExportDirectories writer;
+    ExportFolderRef ref = writer.registerFolder(folder.string());
+    auto written = writer.write(ref.token, name, *result.blob, "keep-both");
+    std::cout << (folder / *written).string() << "\n";
+    return 0;
+  } catch (const Cancelled& cancelled) {
+    std::cerr << "\n" << cancelled.what() << "\n";
+    return 130;
+  } catch (const Failure& failure) {
+    std::cerr << failure.what() << "\n";
+    return 1;
+  } catch (const fs::filesystem_error& error) {
+    std::cerr << osErrorText(error.code().value()) << "\n";
+    return 1;
+  }
+}
+
+}  // namespace corvelo
