@@ -16,6 +16,7 @@ test: build
 	@ctest --preset default
 
 bench: build
+	@cmake --build --preset default --target image_bench
 	@bench/run
 
 clean:

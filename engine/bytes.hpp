@@ -24,4 +24,10 @@ struct MediaFile {
   }
 };
 
+// A finished file made in memory: an encoded picture, an archive, a clip.
+struct EncodedFile {
+  Bytes bytes;
+  std::string mimeType;
+};
+
 }  // namespace corvelo

@@ -2,6 +2,11 @@
 
 #include "engine/dispatch/pending_routes.hpp"
 #include "engine/failure.hpp"
+#include "engine/frames/image_sequence_export.hpp"
+#include "engine/frames/image_sequence_plan.hpp"
+#include "engine/icon/icon_export.hpp"
+#include "engine/image/still_image_export.hpp"
+#include "engine/mp3/encode_mp3.hpp"
 #include "engine/settings/bitrate_targets.hpp"
 #include "engine/settings/output_geometry.hpp"
 #include "engine/transcode/transcoder.hpp"
@@ -30,6 +35,14 @@ bool hasAudioLayer(const std::vector<nlohmann::json>& layers) {
     if (layer.value("kind", std::string()) == "audio") return true;
   }
   return false;
+}
+
+ConversionResult resultOf(EncodedFile file) {
+  ConversionResult result;
+  result.bytes = static_cast<std::int64_t>(file.bytes.size());
+  result.blob = std::make_shared<const Bytes>(std::move(file.bytes));
+  result.mimeType = std::move(file.mimeType);
+  return result;
 }
 
 bool isAnimatedGifSource(const SourceFacts& facts) { return facts.inputFormat == "GIF"; }
@@ -99,17 +112,20 @@ ConversionResult convertItem(const ConversionSource& item, const OutputSettings&
   if (format == OutputFormat::mp3) {
     // With layers the picture-less render comes first, then its sound is encoded.
     if (!layers.empty()) return renderLayeredExport(item, settings, progress, signal);
-    return encodeMp3(item, settings, progress, signal);
+    Mp3Output mp3 = encodeMp3(facts, settings, item.file.view(), progress, signal);
+    return {mp3.bytes, mp3.mimeType, static_cast<std::int64_t>(mp3.bytes->size())};
   }
   const bool pictureFormat = isImageFormat(format) || format == OutputFormat::gif;
   if (pictureFormat && hasAudioLayer(layers)) {
     throw Failure("Audio layers require an audio or video output.");
   }
-  if (format == OutputFormat::ico) return exportIcon(item, settings, signal);
+  const RenderItem picture{facts, item.file};
+  if (format == OutputFormat::ico) return resultOf(exportIcon(picture, settings, signal));
   if (isImageFormat(format)) {
-    const bool sequence = facts.kind == SourceKind::video && settings.imageMode == "sequence";
-    if (sequence) return exportImageSequence(item, settings, progress, signal);
-    return exportStillImage(item, settings, signal);
+    if (isImageSequence(facts, settings)) {
+      return resultOf(exportImageSequence(picture, settings, progress, signal));
+    }
+    return resultOf(exportStillImage(picture, settings, signal));
   }
   if (format == OutputFormat::gif) {
     ConversionResult result = exportGif(item, settings, progress, signal);

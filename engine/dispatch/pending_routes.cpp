@@ -13,28 +13,9 @@ ConversionResult encodeVisualClip(const ConversionSource&, const OutputSettings&
   throw Failure("Turning images into a video clip is not available yet.");
 }
 
-ConversionResult encodeMp3(const ConversionSource&, const OutputSettings&, const ProgressCallback&,
-                           const CancelToken&) {
-  throw Failure("MP3 export is not available yet.");
-}
-
 ConversionResult renderLayeredExport(const ConversionSource&, const OutputSettings&,
                                      const ProgressCallback&, const CancelToken&) {
   throw Failure("Exports with layers are not available yet.");
-}
-
-ConversionResult exportIcon(const ConversionSource&, const OutputSettings&, const CancelToken&) {
-  throw Failure("Icon export is not available yet.");
-}
-
-ConversionResult exportImageSequence(const ConversionSource&, const OutputSettings&,
-                                     const ProgressCallback&, const CancelToken&) {
-  throw Failure("Image sequence export is not available yet.");
-}
-
-ConversionResult exportStillImage(const ConversionSource&, const OutputSettings&,
-                                  const CancelToken&) {
-  throw Failure("Image export is not available yet.");
 }
 
 ConversionResult exportGif(const ConversionSource&, const OutputSettings&, const ProgressCallback&,

@@ -10,16 +10,8 @@ namespace corvelo {
 void validateLayers(const std::vector<nlohmann::json>& layers);
 ConversionResult encodeVisualClip(const ConversionSource& item, const OutputSettings& settings,
                                   const ProgressCallback& onProgress, const CancelToken& signal);
-ConversionResult encodeMp3(const ConversionSource& item, const OutputSettings& settings,
-                           const ProgressCallback& onProgress, const CancelToken& signal);
 ConversionResult renderLayeredExport(const ConversionSource& item, const OutputSettings& settings,
                                      const ProgressCallback& onProgress, const CancelToken& signal);
-ConversionResult exportIcon(const ConversionSource& item, const OutputSettings& settings,
-                            const CancelToken& signal);
-ConversionResult exportImageSequence(const ConversionSource& item, const OutputSettings& settings,
-                                     const ProgressCallback& onProgress, const CancelToken& signal);
-ConversionResult exportStillImage(const ConversionSource& item, const OutputSettings& settings,
-                                  const CancelToken& signal);
 ConversionResult exportGif(const ConversionSource& item, const OutputSettings& settings,
                            const ProgressCallback& onProgress, const CancelToken& signal);
 

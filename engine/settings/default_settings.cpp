@@ -108,7 +108,11 @@ NewItemSettings settingsForNewItem(const SourceFacts& facts,
 
 NewItemSettings settingsForNewItem(const SourceFacts& facts,
                                    const std::optional<std::string>& notice) {
-  return settingsForNewItem(facts, notice, platformEncoderCapabilities());
+  // Asking the encoders opens H.264 and VP9 at 1280 × 720: only a video's
+  // default container depends on the answer, so other sources skip it.
+  const bool needsEncoders = facts.kind == SourceKind::video && !isAnimatedGif(facts);
+  return settingsForNewItem(facts, notice,
+                            needsEncoders ? platformEncoderCapabilities() : EncoderCapabilities{});
 }
 
 }  // namespace corvelo

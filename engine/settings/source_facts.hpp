@@ -24,7 +24,7 @@ struct SourceFacts {
   std::optional<std::int64_t> audioBitrate;
   std::optional<int> audioRate;      // Hz
   std::optional<int> audioChannels;  // channel count
-  double cursor = 0;                      // the preview position, seconds
+  std::optional<double> cursor;           // the preview position, seconds, once set
   std::optional<double> sequenceSeconds;  // a still image's own duration as a clip
 };
 

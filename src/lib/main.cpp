@@ -15,11 +15,12 @@ extern "C" {
 
 #include "src/lib/app_identity.hpp"
 #include "src/lib/cli_convert.hpp"
+#include "engine/failure.hpp"
 #include "src/lib/channel.hpp"
 #include "src/lib/host.hpp"
 #include "src/platform/dialogs.hpp"
 #include "src/platform/file_manager.hpp"
-#include "src/platform/gtk_window.hpp"
+#include "src/platform/window_module.hpp"
 
 namespace {
 
@@ -59,15 +60,21 @@ int serve(std::uint16_t port) {
 
 int openWindow() {
   std::signal(SIGPIPE, SIG_IGN);
-  corvelo::GtkDialogs dialogs;
+  const corvelo::WindowModule* window = nullptr;
+  try {
+    window = &corvelo::loadWindowModule();
+  } catch (const corvelo::Failure& failure) {
+    std::cerr << "could not launch Corvelo codec lab: " << failure.what() << "\n";
+    return 1;
+  }
   corvelo::DesktopFileManager fileManager;
-  corvelo::Host host(dialogs, fileManager);
+  corvelo::Host host(window->dialogs(), fileManager);
   corvelo::WindowOptions options;
   options.pageAddress = host.channel().origin() + "/";
   options.cookieName = std::string(corvelo::kSecretCookie);
   options.secret = host.channel().secret();
   options.onDrop = [&host](const std::vector<std::string>& paths) { host.takeDrop(paths); };
-  return corvelo::runDesktopWindow(options);
+  return window->run(options);
 }
 
 bool parsePort(const std::string& text, std::uint16_t& port) {

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "src/lib/app_identity.hpp"
+#include "src/platform/window_module.hpp"
 
 namespace corvelo {
 namespace {
@@ -175,3 +176,15 @@ int runDesktopWindow(const WindowOptions& options) {
 }
 
 }  // namespace corvelo
+
+namespace {
+corvelo::Dialogs& windowDialogs() {
+  static corvelo::GtkDialogs dialogs;
+  return dialogs;
+}
+const corvelo::WindowModule kWindowModule{&windowDialogs, &corvelo::runDesktopWindow};
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) const corvelo::WindowModule* corvelo_window_module() {
+  return &kWindowModule;
+}

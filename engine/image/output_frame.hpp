@@ -1,0 +1,20 @@
+#pragma once
+// The output picture of an item: the source picture fitted into the output
+// geometry, zoomed, padded, colour-edited, laid over the output background
+// and overlaid with its layers, in that order.
+#include "engine/image/canvas.hpp"
+#include "engine/image/render_item.hpp"
+#include "engine/settings/output_settings.hpp"
+
+namespace corvelo {
+
+// A canvas of outputGeometry(item, settings), with the source picture at
+// `seconds`. `drawLayers` false leaves the layers to the caller.
+Canvas renderOutputFrame(const RenderItem& item, const OutputSettings& settings, double seconds,
+                         bool drawLayers = true);
+
+// "#rrggbb" as a colour; anything else reads as black, as a drawing
+// surface ignores a colour it cannot parse and keeps its default.
+Rgb parseHexColour(const std::string& text);
+
+}  // namespace corvelo

@@ -1,0 +1,114 @@
+#include "engine/image/output_frame.hpp"
+
+#include <gtest/gtest.h>
+
+#include "engine/image/image_encoding.hpp"
+#include "engine/image/still_image_decode.hpp"
+#include "engine/image/still_image_export.hpp"
+#include "engine/image/test_files.hpp"
+#include "engine/image/test_pictures.hpp"
+
+namespace corvelo {
+namespace {
+
+using test::near;
+using test::pixelAt;
+using test::Rgba;
+
+const Rgba kRed{255, 0, 0, 255};
+const Rgba kBlue{0, 0, 255, 255};
+const Rgba kBlack{0, 0, 0, 255};
+const Rgba kClear{0, 0, 0, 0};
+
+// A still image item of a 20 × 10 PNG: left half red, right half blue.
+struct StillItem {
+  SourceFacts facts;
+  MediaFile file;
+  StillItem(const Canvas& picture) {
+    facts.kind = SourceKind::image;
+    facts.inputFormat = "PNG";
+    facts.width = picture.width();
+    facts.height = picture.height();
+    file = test::mediaFile("item.png", encodeImage(picture, OutputFormat::png).bytes, "image/png");
+  }
+  RenderItem item() const { return {facts, file}; }
+};
+
+OutputSettings sized(OutputFormat format, int width, int height, const std::string& fit) {
+  OutputSettings settings;
+  settings.format = format;
+  settings.resizeMode = "both";
+  settings.width = width;
+  settings.height = height;
+  settings.fit = fit;
+  return settings;
+}
+
+class OutputFrame : public testing::Test {
+ protected:
+  StillItem wide{test::halvesCanvas(20, 10, kRed, kBlue)};
+};
+
+TEST_F(OutputFrame, ContainPadsCoverCropsAndFillStretchesAroundTheCentre) {
+  // contain: 20 × 10 into 20 × 20 leaves transparent bands above and below.
+  Canvas contain = renderOutputFrame(wide.item(), sized(OutputFormat::png, 20, 20, "contain"), 0);
+  EXPECT_EQ(contain.width(), 20);
+  EXPECT_EQ(contain.height(), 20);
+  EXPECT_EQ(pixelAt(contain, 10, 1), kClear);
+  EXPECT_EQ(pixelAt(contain, 10, 18), kClear);
+  EXPECT_EQ(pixelAt(contain, 2, 10), kRed);
+  EXPECT_EQ(pixelAt(contain, 17, 10), kBlue);
+
+  // cover: scaled to 40 × 20 and cropped equally left and right, so the
+  // seam stays in the middle and both colours fill their half.
+  Canvas cover = renderOutputFrame(wide.item(), sized(OutputFormat::png, 20, 20, "cover"), 0);
+  EXPECT_EQ(pixelAt(cover, 2, 1), kRed);
+  EXPECT_EQ(pixelAt(cover, 17, 18), kBlue);
+
+  // fill: stretched to 10 × 20 with no padding anywhere.
+  Canvas fill = renderOutputFrame(wide.item(), sized(OutputFormat::png, 10, 20, "fill"), 0);
+  EXPECT_EQ(pixelAt(fill, 1, 0), kRed);
+  EXPECT_EQ(pixelAt(fill, 8, 19), kBlue);
+}
+
+TEST_F(OutputFrame, GifZoomCropsAroundTheCentreAndOnlyForGif) {
+  // A picture with a distinct border: zoom 2 pushes the border out of view.
+  Canvas framed = test::solidCanvas(20, 20, {0, 255, 0, 255});
+  Canvas inner = test::solidCanvas(1, 1, kRed);
+  framed.drawPicture(inner, 5, 5, 10, 10);
+  const StillItem item(framed);
+  OutputSettings gif = sized(OutputFormat::gif, 20, 20, "contain");
+  gif.gifZoom = 2;
+  const Canvas zoomed = renderOutputFrame(item.item(), gif, 0);
+  EXPECT_EQ(pixelAt(zoomed, 2, 2), kRed) << "the red centre now fills the canvas";
+  EXPECT_EQ(pixelAt(zoomed, 17, 17), kRed);
+  OutputSettings png = gif;
+  png.format = OutputFormat::png;
+  EXPECT_EQ(pixelAt(renderOutputFrame(item.item(), png, 0), 0, 0), (Rgba{0, 255, 0, 255}));
+}
+
+TEST_F(OutputFrame, BackgroundFillsPaddingUnlessTransparentExceptForJpeg) {
+  OutputSettings settings = sized(OutputFormat::png, 20, 20, "contain");
+  settings.outputBackground = OutputBackground{"#ff0000", true};
+  EXPECT_EQ(pixelAt(renderOutputFrame(wide.item(), settings, 0), 10, 1), kClear) << "transparent png keeps padding clear";
+
+  settings.outputBackground->transparent = false;
+  settings.outputBackground->color = "#00ff00";
+  EXPECT_EQ(pixelAt(renderOutputFrame(wide.item(), settings, 0), 10, 1), (Rgba{0, 255, 0, 255}));
+
+  // "jpg" ignores the transparent flag: red shows where the picture is clear.
+  const StillItem clear(test::halvesCanvas(20, 20, kBlue, kClear));
+  OutputSettings jpg = sized(OutputFormat::jpg, 20, 20, "contain");
+  jpg.outputBackground = OutputBackground{"#ff0000", true};
+  EXPECT_EQ(pixelAt(renderOutputFrame(clear.item(), jpg, 0), 17, 10), kRed);
+  // Without a background a JPEG export shows white there.
+  jpg.outputBackground.reset();
+  const EncodedImage exported = exportStillImage(clear.item(), jpg, CancelToken());
+  EXPECT_EQ(exported.mimeType, "image/jpeg");
+  const Canvas back = loadImage(test::mediaFile("out.jpg", exported.bytes, exported.mimeType));
+  EXPECT_TRUE(near(pixelAt(back, 17, 10), Rgba{255, 255, 255, 255}, 4)) << pixelAt(back, 17, 10);
+  EXPECT_TRUE(near(pixelAt(back, 2, 10), kBlue, 24)) << pixelAt(back, 2, 10);
+}
+
+}  // namespace
+}  // namespace corvelo

@@ -1,0 +1,18 @@
+#pragma once
+// The in-process PNG and JPEG encoders behind encodeImage. Both read the
+// canvas row by row; neither copies it.
+#include "engine/bytes.hpp"
+#include "engine/image/canvas.hpp"
+
+namespace corvelo {
+
+inline constexpr const char* kCannotEncodeText = "This browser cannot encode the requested image format.";
+
+// A lossless RGBA PNG (libspng).
+Bytes encodePng(const Canvas& canvas);
+
+// A baseline JPEG (libjpeg-turbo, 4:2:0) at `quality` 0–100 on libjpeg's
+// scale, with the canvas laid over white.
+Bytes encodeJpeg(const Canvas& canvas, int quality);
+
+}  // namespace corvelo

@@ -1,0 +1,14 @@
+#pragma once
+// The parts of a source item that drawing its pictures reads.
+#include "engine/bytes.hpp"
+#include "engine/settings/source_facts.hpp"
+
+namespace corvelo {
+
+struct RenderItem {
+  const SourceFacts& facts;
+  const MediaFile& file;
+  const MediaFile* preview = nullptr;  // a still image's preview from inspectImage, when kept
+};
+
+}  // namespace corvelo

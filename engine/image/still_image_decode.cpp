@@ -1,0 +1,43 @@
+#include "engine/image/still_image_decode.hpp"
+
+#include "engine/failure.hpp"
+#include "engine/image/picture_decoders.hpp"
+#include "engine/image/picture_limits.hpp"
+#include "engine/workers/image_codec_worker.hpp"
+
+namespace corvelo {
+namespace {
+
+DecodedStillImage decodeOnCodecWorker(const MediaFile& file, const char* format) {
+  ImageCodecRequest request;
+  request.op = "decode";
+  request.format = format;
+  request.bytes = file.bytes;  // shared, not copied
+  ImageCodecReply reply = runImageCodec(std::move(request));
+  Canvas picture(reply.width, reply.height);
+  picture.writeRgba(reply.pixels);
+  return {std::move(picture), true};
+}
+
+}  // namespace
+
+DecodedStillImage decodeStillImage(const MediaFile* file, const MediaFile& reference) {
+  try {
+    return {decodePicture(reference.view()), false};
+  } catch (const PictureTooLarge&) {
+    throw;  // the size is known; no other decoder would hold it either
+  } catch (const Failure&) {
+    if (!file) throw;
+    if (file->mimeType == "image/webp") return decodeOnCodecWorker(*file, "webp");
+    if (file->mimeType == "image/avif") return decodeOnCodecWorker(*file, "avif");
+    if (file->mimeType == "image/heic" || file->mimeType == "image/heif") {
+      throw Failure(
+          "This browser cannot decode this HEIC photo. Try current Safari on iPhone or Mac, or use a JPEG copy.");
+    }
+    throw;
+  }
+}
+
+Canvas loadImage(const MediaFile& file) { return std::move(decodeStillImage(&file, file).picture); }
+
+}  // namespace corvelo

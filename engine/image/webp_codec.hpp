@@ -1,0 +1,26 @@
+#pragma once
+// libwebp as the image codec worker uses it: encoding straight RGBA with the
+// product's fixed encoder configuration, and decoding to straight RGBA.
+#include <cstdint>
+#include <span>
+
+#include <webp/encode.h>
+
+#include "engine/bytes.hpp"
+#include "engine/image/rgba_pixels.hpp"
+#include "engine/transcode/cancel_token.hpp"
+
+namespace corvelo {
+
+// The encoder configuration, every field set: `quality` 0–100, lossless or not.
+WebPConfig webpEncoderConfig(int quality, bool lossless);
+
+// Encodes width × height straight RGBA pixels. `stop` aborts the encoder
+// between its steps. Fails with "Image encoding failed." when nothing comes out.
+Bytes encodeWebp(const std::uint8_t* rgba, int width, int height, int quality, bool lossless, const CancelToken& stop);
+
+// Decodes a WebP file (`maxPixels` bounds the picture) to straight RGBA;
+// nothing when it cannot.
+bool decodeWebpPixels(std::span<const std::uint8_t> bytes, std::int64_t maxPixels, RgbaPixels& out);
+
+}  // namespace corvelo

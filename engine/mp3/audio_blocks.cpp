@@ -1,0 +1,71 @@
+#include "engine/mp3/audio_blocks.hpp"
+
+#include "engine/failure.hpp"
+#include "engine/probe/container_format.hpp"
+#include "engine/transcode/track_reader.hpp"
+
+namespace corvelo {
+namespace {
+
+MemoryInput openInput(std::span<const std::uint8_t> bytes) {
+  const auto container = recognizeContainer(bytes);
+  const AVInputFormat* demuxer = container ? av_find_input_format(demuxerName(*container)) : nullptr;
+  try {
+    return MemoryInput(bytes, demuxer);
+  } catch (const Failure&) {
+    throw Failure(kAudioDecodeFailed);
+  }
+}
+
+}  // namespace
+
+AudioBlocks::AudioBlocks(std::span<const std::uint8_t> bytes)
+    : input_(openInput(bytes)), packet_(makePacket()), frame_(makeFrame()) {
+  if (avformat_find_stream_info(input_.get(), nullptr) < 0) throw Failure(kAudioDecodeFailed);
+  for (unsigned i = 0; i < input_->nb_streams; ++i) {
+    AVStream* stream = input_->streams[i];
+    if (stream_ < 0 && stream->codecpar->codec_type == AVMEDIA_TYPE_AUDIO) {
+      stream_ = static_cast<int>(i);
+    } else {
+      stream->discard = AVDISCARD_ALL;
+    }
+  }
+  if (stream_ < 0) throw Failure(kAudioDecodeFailed);
+  decoder_ = openDecoder(*input_->streams[stream_]);
+  if (!decoder_) throw Failure(kAudioDecodeFailed);
+}
+
+const AVFrame* AudioBlocks::next() {
+  for (;;) {
+    const int received = avcodec_receive_frame(decoder_.get(), frame_.get());
+    if (received >= 0) {
+      if (frame_->nb_samples > 0) return frame_.get();
+      continue;
+    }
+    if (received == AVERROR_EOF) return nullptr;
+    // A damaged block is dropped; decoding goes on with the next packet.
+    if (received != AVERROR(EAGAIN) && received != AVERROR_INVALIDDATA) throw Failure(kAudioDecodeFailed);
+    if (!feed()) return nullptr;
+  }
+}
+
+// Hands the decoder its next packet, or the end of the stream once. Answers
+// false when there is nothing left to hand.
+bool AudioBlocks::feed() {
+  if (drained_) return false;
+  while (av_read_frame(input_.get(), packet_.get()) >= 0) {
+    if (packet_->stream_index != stream_) {
+      av_packet_unref(packet_.get());
+      continue;
+    }
+    const int sent = avcodec_send_packet(decoder_.get(), packet_.get());
+    av_packet_unref(packet_.get());
+    if (sent >= 0 || sent == AVERROR_INVALIDDATA || sent == AVERROR(EAGAIN)) return true;
+    throw Failure(kAudioDecodeFailed);
+  }
+  drained_ = true;
+  avcodec_send_packet(decoder_.get(), nullptr);
+  return true;
+}
+
+}  // namespace corvelo

@@ -1,0 +1,71 @@
+#include "engine/workers/image_codec_worker.hpp"
+
+#include <exception>
+#include <memory>
+#include <system_error>
+
+#include "engine/failure.hpp"
+#include "engine/image/avif_codec.hpp"
+#include "engine/image/webp_codec.hpp"
+#include "engine/workers/codec_worker.hpp"
+
+namespace corvelo {
+namespace {
+
+ImageCodecReply decode(const ImageCodecRequest& request) {
+  const bool webp = request.format == "webp";
+  if (!webp && !avifCanDecode()) throw Failure("Image codec could not load.");
+  const auto bytes = request.bytes ? std::span<const std::uint8_t>(*request.bytes) : std::span<const std::uint8_t>();
+  RgbaPixels picture;
+  const bool decoded = webp ? decodeWebpPixels(bytes, kCodecDecodePixelLimit, picture)
+                            : decodeAvifPixels(bytes, kCodecDecodePixelLimit, picture);
+  if (!decoded) throw Failure("Image decode failed or exceeds 24 megapixels.");
+  return ImageCodecReply{{}, picture.width, picture.height, std::move(picture.pixels)};
+}
+
+ImageCodecReply encode(const ImageCodecRequest& request, const CancelToken& stop) {
+  if (std::int64_t{request.width} * request.height > kCodecEncodePixelLimit) {
+    throw Failure("Web image encoding is limited to 16 megapixels; resize the image first.");
+  }
+  if (request.width <= 0 || request.height <= 0 ||
+      request.pixels.size() != static_cast<std::size_t>(request.width) * request.height * 4) {
+    throw Failure("Image encoding failed.");
+  }
+  const bool webp = request.format == "webp";
+  if (!webp && !avifCanEncode()) throw Failure("Image codec could not load.");
+  Bytes bytes = webp ? encodeWebp(request.pixels.data(), request.width, request.height, request.quality,
+                                  request.lossless, stop)
+                     : encodeAvif(request.pixels.data(), request.width, request.height, request.quality);
+  return ImageCodecReply{std::move(bytes), 0, 0, {}};
+}
+
+}  // namespace
+
+ImageCodecReply handleImageCodecRequest(ImageCodecRequest& request, const CancelToken& stop) {
+  if (request.op == "decode") return decode(request);
+  return encode(request, stop);
+}
+
+ImageCodecReply runImageCodec(ImageCodecRequest request, const CancelToken& cancel) {
+  if (cancel.cancelled()) throw Cancelled("Aborted");
+  // The request moves into the worker; the worker may outlive this call when
+  // the caller stops waiting, so it owns everything it touches.
+  auto owned = std::make_shared<ImageCodecRequest>(std::move(request));
+  auto work = [owned](const CancelToken& stop) -> ImageCodecReply {
+    try {
+      return handleImageCodecRequest(*owned, stop);
+    } catch (const Failure&) {
+      throw;
+    } catch (...) {
+      throw Failure("Image codec worker failed.");
+    }
+  };
+  try {
+    return runOnCodecWorker<ImageCodecReply>(work, kImageCodecTimeout, cancel,
+                                             "Image codec timed out. Try smaller dimensions.");
+  } catch (const std::system_error&) {
+    throw Failure("Image codec worker failed.");  // no thread could be started
+  }
+}
+
+}  // namespace corvelo
