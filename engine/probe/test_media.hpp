@@ -49,4 +49,35 @@ inline MediaFile mediaFile(const std::string& name, Bytes bytes, const std::stri
   return MediaFile{name, mimeType, std::make_shared<const Bytes>(std::move(bytes)), 0};
 }
 
+// Runs a command and answers what it printed.
+inline std::string runOutput(const std::string& command) {
+  std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), ::pclose);
+  if (!pipe) return {};
+  std::string text;
+  char buffer[4096];
+  while (std::size_t count = std::fread(buffer, 1, sizeof buffer, pipe.get())) text.append(buffer, count);
+  return text;
+}
+
+// ffprobe's JSON for a file of bytes: streams and format, plus `extra`
+// entries ("-show_frames", "-show_packets").
+inline nlohmann::json probe(const TestFolder& folder, const Bytes& bytes, const std::string& extra = "") {
+  const std::string path = folder / "probed";
+  writeBytes(path, bytes);
+  return nlohmann::json::parse(runOutput("ffprobe -v error -print_format json -show_streams -show_format " +
+                                         extra + " '" + path + "'"),
+                               nullptr, false);
+}
+
+// The first video frame of a file as 8-bit grey, `width` × `height` bytes.
+inline Bytes firstFrameLuma(const TestFolder& folder, const Bytes& bytes) {
+  const std::string path = folder / "frame-source";
+  writeBytes(path, bytes);
+  const std::string out = folder / "frame.gray";
+  const std::string command = "ffmpeg -nostdin -hide_banner -loglevel error -y -i '" + path +
+                              "' -frames:v 1 -f rawvideo -pix_fmt gray '" + out + "'";
+  if (std::system(command.c_str()) != 0) return {};
+  return readBytes(out);
+}
+
 }  // namespace corvelo::test

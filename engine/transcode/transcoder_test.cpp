@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "engine/failure.hpp"
-#include "engine/transcode/test_media.hpp"
+#include "engine/probe/test_media.hpp"
 
 namespace corvelo {
 namespace {
