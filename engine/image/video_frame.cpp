@@ -36,19 +36,6 @@ AVStream* primaryVideoTrack(AVFormatContext* format) {
   return nullptr;
 }
 
-CodecContextPtr openDecoder(const AVStream& stream) {
-  const AVCodec* codec = avcodec_find_decoder(stream.codecpar->codec_id);
-  if (!codec) return nullptr;
-  CodecContextPtr decoder(avcodec_alloc_context3(codec));
-  if (!decoder) throw std::bad_alloc();
-  if (avcodec_parameters_to_context(decoder.get(), stream.codecpar) < 0) return nullptr;
-  decoder->pkt_timebase = stream.time_base;
-  decoder->thread_count = 0;
-  decoder->thread_type = FF_THREAD_SLICE;  // one picture is wanted: no frame-thread latency
-  if (avcodec_open2(decoder.get(), codec, nullptr) < 0) return nullptr;
-  return decoder;
-}
-
 // Decodes from the reader's position and keeps the last frame at or before
 // `target` (seconds on the container's clock). Stops at the first frame after it.
 FramePtr lastFrameAtOrBefore(AVFormatContext* format, AVStream* stream, AVCodecContext* decoder, double target) {
@@ -164,7 +151,8 @@ Canvas renderVideoFrame(std::span<const std::uint8_t> file, double seconds, doub
   const double wanted = std::max(firstTimestamp, std::min(std::max(0.0, seconds), std::max(0.0, duration - kEndMargin)));
   const double target = origin + wanted;
 
-  CodecContextPtr decoder = openDecoder(*stream);
+  // One picture is wanted: slice threads only, no frame-thread latency.
+  CodecContextPtr decoder = openDecoder(*stream, DecoderThreads::slices);
   if (!decoder) throw Failure("No frame at this time.");
   av_seek_frame(input.get(), stream->index, static_cast<std::int64_t>(std::floor(target / timeBase)),
                 AVSEEK_FLAG_BACKWARD);

@@ -16,6 +16,29 @@ PacketPtr makePacket() {
   return packet;
 }
 
+CodecContextPtr openDecoder(const AVCodecParameters& parameters, AVRational packetTimeBase,
+                            DecoderThreads threads) {
+  const AVCodec* codec = avcodec_find_decoder(parameters.codec_id);
+  if (!codec) return nullptr;
+  CodecContextPtr decoder(avcodec_alloc_context3(codec));
+  if (!decoder) throw std::bad_alloc();
+  if (avcodec_parameters_to_context(decoder.get(), &parameters) < 0) return nullptr;
+  decoder->pkt_timebase = packetTimeBase;
+  switch (threads) {
+    case DecoderThreads::single: decoder->thread_count = 1; break;
+    case DecoderThreads::slices:
+      decoder->thread_count = 0;
+      decoder->thread_type = FF_THREAD_SLICE;
+      break;
+    case DecoderThreads::frames:
+      decoder->thread_count = 0;
+      decoder->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
+      break;
+  }
+  if (avcodec_open2(decoder.get(), codec, nullptr) < 0) return nullptr;
+  return decoder;
+}
+
 std::string ffmpegErrorText(int code) {
   char text[AV_ERROR_MAX_STRING_SIZE] = {};
   av_strerror(code, text, sizeof text);

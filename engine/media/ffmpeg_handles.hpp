@@ -44,6 +44,19 @@ using OutputFormatContextPtr = std::unique_ptr<AVFormatContext, OutputFormatCont
 FramePtr makeFrame();    // throws std::bad_alloc when out of memory
 PacketPtr makePacket();
 
+// How a decoder may use threads: one thread (the first frame comes out at
+// once, no threads started), slices of one picture, or whole frames too.
+enum class DecoderThreads { single, slices, frames };
+
+// A decoder opened for the stream's codec; nothing when this machine has no
+// decoder for it or the decoder refuses the stream's parameters.
+CodecContextPtr openDecoder(const AVCodecParameters& parameters, AVRational packetTimeBase,
+                            DecoderThreads threads);
+inline CodecContextPtr openDecoder(const AVStream& stream,
+                                   DecoderThreads threads = DecoderThreads::frames) {
+  return openDecoder(*stream.codecpar, stream.time_base, threads);
+}
+
 // FFmpeg's description of an error code, for logs (never shown as a sentence).
 std::string ffmpegErrorText(int code);
 

@@ -10,20 +10,10 @@ constexpr int kPacketsTried = 8;
 }  // namespace
 
 DecodeTrial::DecodeTrial(const AVCodecParameters& parameters) {
-  const AVCodec* codec = avcodec_find_decoder(parameters.codec_id);
-  if (!codec) {
-    settle(false);
-    return;
-  }
-  decoder_.reset(avcodec_alloc_context3(codec));
-  if (!decoder_ || avcodec_parameters_to_context(decoder_.get(), &parameters) < 0) {
-    settle(false);
-    return;
-  }
   // One thread: the first frame comes out without a threading delay and the
   // trial starts no threads.
-  decoder_->thread_count = 1;
-  if (avcodec_open2(decoder_.get(), codec, nullptr) < 0) {
+  decoder_ = openDecoder(parameters, AVRational{0, 1}, DecoderThreads::single);
+  if (!decoder_) {
     settle(false);
     return;
   }

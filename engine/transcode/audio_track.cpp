@@ -31,18 +31,9 @@ AudioTrack::~AudioTrack() { av_channel_layout_uninit(&converterLayout_); }
 
 void AudioTrack::step(const CancelToken& cancel) {
   if (finished_) return;
-  if (pastEnd_ || !reader_->read(*packet_)) {
-    if (!pastEnd_) {
-      avcodec_send_packet(decoder_.get(), nullptr);
-      receiveFrames(cancel);
-    }
-    finish();
-    return;
-  }
-  const int sent = avcodec_send_packet(decoder_.get(), packet_.get());
-  av_packet_unref(packet_.get());
-  if (sent < 0 && sent != AVERROR_INVALIDDATA && sent != AVERROR(EAGAIN)) throw Failure("Audio decoding failed.");
-  receiveFrames(cancel);
+  const DecoderFeed fed = feedDecoder(*reader_, *decoder_, *packet_, pastEnd_, "Audio decoding failed.");
+  if (fed != DecoderFeed::ended) receiveFrames(cancel);
+  if (fed != DecoderFeed::packet) finish();
 }
 
 void AudioTrack::receiveFrames(const CancelToken& cancel) {

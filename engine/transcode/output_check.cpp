@@ -22,16 +22,6 @@ int primaryStream(AVFormatContext* format, AVMediaType type) {
   return -1;
 }
 
-CodecContextPtr openCheckDecoder(const AVStream& stream) {
-  const AVCodec* codec = avcodec_find_decoder(stream.codecpar->codec_id);
-  if (!codec) return nullptr;
-  CodecContextPtr decoder(avcodec_alloc_context3(codec));
-  if (!decoder || avcodec_parameters_to_context(decoder.get(), stream.codecpar) < 0) return nullptr;
-  decoder->pkt_timebase = stream.time_base;
-  if (avcodec_open2(decoder.get(), codec, nullptr) < 0) return nullptr;
-  return decoder;
-}
-
 // Whether the decoder gives a frame for what it has been sent so far.
 bool receivesFrame(AVCodecContext* decoder, AVFrame* frame) {
   const int result = avcodec_receive_frame(decoder, frame);
@@ -52,8 +42,8 @@ DecodeCheck verifyOutputDecodes(std::span<const std::uint8_t> bytes) {
   const int audioIndex = primaryStream(format, AVMEDIA_TYPE_AUDIO);
   if (videoIndex < 0 && audioIndex < 0) throw Failure("Output has no media tracks.");
 
-  CodecContextPtr video = videoIndex >= 0 ? openCheckDecoder(*format->streams[videoIndex]) : nullptr;
-  CodecContextPtr audio = audioIndex >= 0 ? openCheckDecoder(*format->streams[audioIndex]) : nullptr;
+  CodecContextPtr video = videoIndex >= 0 ? openDecoder(*format->streams[videoIndex], DecoderThreads::single) : nullptr;
+  CodecContextPtr audio = audioIndex >= 0 ? openDecoder(*format->streams[audioIndex], DecoderThreads::single) : nullptr;
   for (unsigned i = 0; i < format->nb_streams; ++i) {
     if (static_cast<int>(i) != videoIndex && static_cast<int>(i) != audioIndex) {
       format->streams[i]->discard = AVDISCARD_ALL;

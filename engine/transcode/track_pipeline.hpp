@@ -28,6 +28,17 @@ class TrackPipeline {
   virtual const AVStream* outputStream() const = 0;
 };
 
+class TrackReader;
+
+// What feeding a decoder did: sent the next packet, flushed the decoder at the
+// end of the source, or nothing because the track is past its trim end.
+enum class DecoderFeed { packet, flushed, ended };
+
+// The packet step every decoding track shares. A damaged packet is skipped,
+// as players skip it; any other decoder refusal fails with `failureText`.
+DecoderFeed feedDecoder(TrackReader& reader, AVCodecContext& decoder, AVPacket& packet, bool pastEnd,
+                        const char* failureText);
+
 // Throws the transcoder's cancellation when the token is raised.
 void throwIfCancelled(const CancelToken& cancel);
 

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "engine/failure.hpp"
+#include "engine/transcode/track_pipeline.hpp"
 
 namespace corvelo {
 
@@ -37,17 +38,17 @@ bool TrackReader::read(AVPacket& packet) {
   return false;
 }
 
-CodecContextPtr openDecoder(const AVStream& stream) {
-  const AVCodec* codec = avcodec_find_decoder(stream.codecpar->codec_id);
-  if (!codec) return nullptr;
-  CodecContextPtr decoder(avcodec_alloc_context3(codec));
-  if (!decoder) throw std::bad_alloc();
-  if (avcodec_parameters_to_context(decoder.get(), stream.codecpar) < 0) return nullptr;
-  decoder->pkt_timebase = stream.time_base;
-  decoder->thread_count = 0;
-  decoder->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
-  if (avcodec_open2(decoder.get(), codec, nullptr) < 0) return nullptr;
-  return decoder;
+DecoderFeed feedDecoder(TrackReader& reader, AVCodecContext& decoder, AVPacket& packet, bool pastEnd,
+                        const char* failureText) {
+  if (pastEnd) return DecoderFeed::ended;
+  if (!reader.read(packet)) {
+    avcodec_send_packet(&decoder, nullptr);
+    return DecoderFeed::flushed;
+  }
+  const int sent = avcodec_send_packet(&decoder, &packet);
+  av_packet_unref(&packet);
+  if (sent < 0 && sent != AVERROR_INVALIDDATA && sent != AVERROR(EAGAIN)) throw Failure(failureText);
+  return DecoderFeed::packet;
 }
 
 }  // namespace corvelo

@@ -34,8 +34,5 @@ class TrackReader {
   double origin_ = 0;
 };
 
-// Opens a decoder for the stream with frame and slice threads; nothing when
-// this machine cannot decode it.
-CodecContextPtr openDecoder(const AVStream& stream);
 
 }  // namespace corvelo

@@ -32,19 +32,9 @@ VideoTrack::VideoTrack(std::unique_ptr<TrackReader> reader, CodecContextPtr deco
 
 void VideoTrack::step(const CancelToken& cancel) {
   if (finished_) return;
-  if (pastEnd_ || !reader_->read(*packet_)) {
-    if (!pastEnd_) {
-      avcodec_send_packet(decoder_.get(), nullptr);
-      receiveFrames(cancel);
-    }
-    finish();
-    return;
-  }
-  const int sent = avcodec_send_packet(decoder_.get(), packet_.get());
-  av_packet_unref(packet_.get());
-  // A damaged packet is skipped as players skip it; anything else ends the run.
-  if (sent < 0 && sent != AVERROR_INVALIDDATA && sent != AVERROR(EAGAIN)) throw Failure("Video decoding failed.");
-  receiveFrames(cancel);
+  const DecoderFeed fed = feedDecoder(*reader_, *decoder_, *packet_, pastEnd_, "Video decoding failed.");
+  if (fed != DecoderFeed::ended) receiveFrames(cancel);
+  if (fed != DecoderFeed::packet) finish();
 }
 
 void VideoTrack::receiveFrames(const CancelToken& cancel) {
