@@ -84,8 +84,7 @@ std::pair<fs::path, std::string> outputPlace(const std::string& out, const std::
     return {fs::path(out), fs::path(sourceName).stem().string() + "-corvelo." + std::string(extension)};
   }
   fs::path path(out);
-  fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
-  return {folder, path.filename().string()};
+  return {path.parent_path(), path.filename().string()};
 }
 
 }  // namespace
@@ -164,9 +163,9 @@ int runConvertCommand(const std::vector<std::string>& args) {
 
     auto [folder, name] =
         outputPlace(out, probed.file.name, outputFileType(probed.facts, settings).extension);
-    fs::create_directories(folder);
+    if (!folder.empty()) fs::create_directories(folder);
     ExportDirectories writer;
-    ExportFolderRef ref = writer.registerFolder(folder.string());
+    ExportFolderRef ref = writer.registerFolder(folder.empty() ? "." : folder.string());
     auto written = writer.write(ref.token, name, *result.blob, "keep-both");
     std::cout << (folder / *written).string() << "\n";
     return 0;

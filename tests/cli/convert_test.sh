@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# The command line as a script would use it: probe, convert into a folder and
+# to a file name, never overwrite, failures as one sentence with exit 1,
+# usage errors with exit 2.
+set -uo pipefail
+corvelo=$(realpath "$1")
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+passes=0
+failures=0
+check() {  # check DESCRIPTION EXPECTED ACTUAL
+  if [[ "$2" == "$3" ]]; then
+    echo "ok - $1"; passes=$((passes + 1))
+  else
+    echo "not ok - $1: expected [$2], got [$3]"; failures=$((failures + 1))
+  fi
+}
+
+ffmpeg -nostdin -v error -f lavfi -i testsrc2=size=320x240:rate=25:duration=1 \
+  -f lavfi -i sine=duration=1 -c:v libx264 -pix_fmt yuv420p -c:a aac -shortest "my clip.mp4"
+printf 'not media' > notes.mp4
+
+check "probe reports the container" "MP4" "$("$corvelo" probe "my clip.mp4" | sed -n 's/.*"inputFormat": "\([^"]*\)".*/\1/p')"
+
+out=$("$corvelo" convert "my clip.mp4" -o out/ --set format=webm --set resizeMode=width --set width=160 2>/dev/null)
+check "converts into a folder under the source's name" "out/my clip-corvelo.webm" "$out"
+check "the output is VP9 at the asked width" "vp9,160" "$(ffprobe -v error -select_streams v -show_entries stream=codec_name,width -of csv=p=0 "$out")"
+again=$("$corvelo" convert "my clip.mp4" -o out/ --set format=webm --set resizeMode=width --set width=160 2>/dev/null)
+check "an existing name is kept and the new file numbered" "out/my clip-corvelo (2).webm" "$again"
+
+check "converts to a named file" "sound.m4a" "$("$corvelo" convert "my clip.mp4" -o sound.m4a --set format=m4a 2>/dev/null)"
+check "JSON settings are laid over the defaults" "mp3" \
+  "$("$corvelo" convert "my clip.mp4" -o a.mp3 --settings '{"format":"mp3"}' >/dev/null 2>&1; ffprobe -v error -show_entries stream=codec_name -of csv=p=0 a.mp3)"
+
+message=$("$corvelo" convert notes.mp4 -o out/ 2>&1 >/dev/null); status=$?
+check "an unreadable file fails with its sentence" "Input has an unsupported or unrecognizable format." "$message"
+check "a failure exits 1" "1" "$status"
+"$corvelo" convert "my clip.mp4" >/dev/null 2>&1; check "a missing -o is a usage error" "2" "$?"
+message=$("$corvelo" convert "my clip.mp4" -o x.mp4 --set format=mp4 --set resizeMode=both --set width=161 --set height=120 2>&1 >/dev/null)
+check "a setting the engine refuses is reported" "Video dimensions must be even numbers." "$message"
+check "nothing is written for a failure" "no" "$([[ -e x.mp4 ]] && echo yes || echo no)"
+
+echo "$passes passed, $failures failed"
+exit $((failures > 0))
