@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Still images: a 4000 × 3000 photo-like picture encoded to WebP and AVIF by
 # Corvelo and by cwebp and avifenc with the same encoder settings, and a
-# 24-megapixel JPEG resized to 1920 wide JPEG by Corvelo and by vips
-# thumbnail. Wall time and peak memory; ratios are Corvelo ÷ peer.
+# 24-megapixel JPEG resized to 1920 wide JPEG by Corvelo, by vips
+# thumbnail and by ImageMagick. Wall time and peak memory; ratios are Corvelo ÷ peer.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 . bench/lib.sh
@@ -56,5 +56,9 @@ measure "corvelo" "$bench" export "$work/photo24.jpg" 6000 4000 "$work/ours.jpg"
 ours=${LAST_SECONDS:-0}
 measure "vips thumbnail" vips thumbnail "$work/photo24.jpg" "$work/vips.jpg[Q=85]" 1920 || status=1
 report "resize (corvelo / vips)" "$ours" "${LAST_SECONDS:-0}"
+if command -v convert >/dev/null; then
+  measure "ImageMagick convert" convert "$work/photo24.jpg" -resize 1920x -quality 85 "$work/magick.jpg" || status=1
+  report "resize (corvelo / ImageMagick)" "$ours" "${LAST_SECONDS:-0}"
+fi
 
 exit $status
