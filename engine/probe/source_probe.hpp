@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/bytes.hpp"
+#include "engine/image/image_inspection.hpp"
 #include "engine/settings/source_facts.hpp"
 
 namespace corvelo {
@@ -16,6 +17,9 @@ struct ProbedSource {
   SourceFacts facts;
   MediaFile file;  // the file to keep for the item, possibly rewritten
   std::optional<std::string> notice;  // shown under the format chooser
+  // Still images: the size, thumbnail and preview found while probing, so the
+  // picture is not decoded a second time.
+  std::optional<ImageFacts> image;
 };
 
 // Throws Failure with the user's sentence when the file cannot be a source.

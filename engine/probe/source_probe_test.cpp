@@ -161,13 +161,32 @@ TEST_F(SourceProbeTest, RefusesFilesItCannotUse) {
       {mediaFile("silence.wav", silentWave), "Choose a finite media file."},
       {mediaFile("anim.GIF", *clip_), "Still images and GIF files are not available yet."},
       {mediaFile("noname", *clip_, "image/gif"), "Still images and GIF files are not available yet."},
-      {mediaFile("photo.Jpeg", *clip_), "Still images and GIF files are not available yet."},
-      {mediaFile("picture", *clip_, "image/png"), "Still images and GIF files are not available yet."},
+      {mediaFile("photo.Jpeg", *clip_), "Choose a static PNG, JPEG, WebP, AVIF or HEIC image."},
+      {mediaFile("picture", *clip_, "image/png"), "Choose a static PNG, JPEG, WebP, AVIF or HEIC image."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file.name);
     EXPECT_EQ(failureOf(c.file), c.failure);
   }
+}
+
+TEST_F(SourceProbeTest, TypesStillImagesByTheirContent) {
+  // A JPEG saved under a PNG name is kept as a JPEG, under its own name.
+  const Bytes jpeg = test::makeMedia(*folder_, "photo.jpg", "-f lavfi -i testsrc2=size=320x200 -frames:v 1");
+  ASSERT_FALSE(jpeg.empty());
+  const MediaFile original = mediaFile("holiday.png", jpeg);
+  const ProbedSource probed = probeSource(original);
+  EXPECT_EQ(probed.facts.kind, SourceKind::image);
+  EXPECT_EQ(probed.facts.inputFormat, "JPG");
+  EXPECT_EQ(probed.facts.duration, 0);
+  EXPECT_EQ(probed.facts.width, 320);
+  EXPECT_EQ(probed.facts.height, 200);
+  EXPECT_FALSE(probed.facts.audio);
+  EXPECT_EQ(probed.file.name, "holiday.png");
+  EXPECT_EQ(probed.file.mimeType, "image/jpeg");
+  EXPECT_EQ(probed.file.bytes, original.bytes);  // re-typed, not copied
+  ASSERT_TRUE(probed.image);
+  EXPECT_FALSE(probed.image->thumbnail.empty());
 }
 
 TEST_F(SourceProbeTest, NamesHevcWhenItsVideoCannotBeDecoded) {
