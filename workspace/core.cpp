@@ -3,6 +3,7 @@
 #include <asio/executor_work_guard.hpp>
 #include <asio/io_context.hpp>
 #include <asio/post.hpp>
+#include <asio/steady_timer.hpp>
 
 #include <iostream>
 #include <thread>
@@ -38,6 +39,23 @@ Core::~Core() {
 }
 
 void Core::post(std::function<void()> task) { asio::post(loop_->context, std::move(task)); }
+
+TimerHandle Core::after(std::chrono::milliseconds delay, std::function<void()> task) {
+  TimerHandle handle;
+  handle.state_ = std::make_shared<bool>(false);
+  auto timer = std::make_shared<asio::steady_timer>(loop_->context, delay);
+  // The timer lives in its own completion handler; the loop drops it on shutdown.
+  timer->async_wait([timer, done = handle.state_, task = std::move(task)](const std::error_code& error) {
+    if (error || *done) return;
+    *done = true;
+    task();
+  });
+  return handle;
+}
+
+void TimerHandle::cancel() {
+  if (state_) *state_ = true;
+}
 
 bool Core::onCoreThread() const { return std::this_thread::get_id() == loop_->thread.get_id(); }
 

@@ -2,6 +2,7 @@
 // The core thread: one event loop that owns all workspace state. Everything
 // that changes that state runs here; heavy work runs as jobs on the job
 // threads and posts its result back.
+#include <chrono>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -23,6 +24,18 @@ struct JobOutcome {
   }
 };
 
+// A task scheduled on the core loop for later. Cancel it on the core thread;
+// a cancelled task never runs. Dropping the handle does not cancel it.
+class TimerHandle {
+ public:
+  void cancel();
+  bool pending() const { return state_ && !*state_; }
+
+ private:
+  friend class Core;
+  std::shared_ptr<bool> state_;  // true once cancelled or run
+};
+
 class Core {
  public:
   Core();
@@ -33,6 +46,9 @@ class Core {
   // Runs `task` on the core thread, after what is already queued.
   void post(std::function<void()> task);
   bool onCoreThread() const;
+
+  // Runs `task` on the core thread once `delay` has passed.
+  TimerHandle after(std::chrono::milliseconds delay, std::function<void()> task);
 
   // Runs `work` on a job thread, then `done` with its outcome on the core thread.
   template <class Work, class Done>

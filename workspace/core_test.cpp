@@ -46,5 +46,21 @@ TEST(Core, JobsRunElsewhereAndPostTheirOutcomeBack) {
   EXPECT_EQ(failure.get_future().get(), "The clip could not be read.");
 }
 
+TEST(Core, TimersRunInDeadlineOrderAndCancelledOnesNever) {
+  Core core;
+  auto order = std::make_shared<std::vector<int>>();
+  std::promise<void> done;
+  core.post([&] {
+    core.after(std::chrono::milliseconds(30), [order] { order->push_back(2); });
+    TimerHandle cancelled = core.after(std::chrono::milliseconds(10), [order] { order->push_back(0); });
+    core.after(std::chrono::milliseconds(5), [order] { order->push_back(1); });
+    cancelled.cancel();
+    EXPECT_FALSE(cancelled.pending());
+    core.after(std::chrono::milliseconds(60), [&done] { done.set_value(); });
+  });
+  done.get_future().get();
+  EXPECT_EQ(*order, (std::vector<int>{1, 2}));
+}
+
 }  // namespace
 }  // namespace corvelo

@@ -91,8 +91,13 @@ HttpResponse bytesResponse(const HttpRequest& request, std::shared_ptr<const Byt
 }  // namespace
 
 Channel::Channel(const EmbeddedFiles& files, const CommandTable& commands, EventHub& events,
-                 BlobStore& blobs, std::uint16_t port)
-    : files_(files), commands_(commands), events_(events), blobs_(blobs), secret_(randomHex(32)) {
+                 BlobStore& blobs, std::uint16_t port, ChannelHooks hooks)
+    : files_(files),
+      commands_(commands),
+      events_(events),
+      blobs_(blobs),
+      hooks_(std::move(hooks)),
+      secret_(randomHex(32)) {
   server_ = std::make_unique<HttpServer>(
       port, [this](HttpRequest&& request, std::shared_ptr<Responder> responder) {
         handle(std::move(request), responder);
@@ -122,6 +127,7 @@ void Channel::handle(HttpRequest&& request, const std::shared_ptr<Responder>& re
   if (origin && *origin != this->origin()) return responder->send(forbidden());
 
   if (request.path.starts_with("/ipc/")) return serveCommand(std::move(request), responder);
+  if (request.path == "/upload") return serveUpload(std::move(request), responder);
   if (request.method != "GET" && request.method != "HEAD") {
     return responder->send(HttpResponse::text(405, "Method not allowed.").with("Allow", "GET, HEAD"));
   }
@@ -170,6 +176,31 @@ void Channel::serveCommand(HttpRequest&& request, const std::shared_ptr<Responde
   });
 }
 
+void Channel::serveUpload(HttpRequest&& request, const std::shared_ptr<Responder>& responder) {
+  if (request.method != "POST") {
+    return responder->send(HttpResponse::text(405, "Method not allowed.").with("Allow", "POST"));
+  }
+  if (!authorised(request)) return responder->send(forbidden());
+  if (!hooks_.upload) return responder->send(HttpResponse::text(404, "Uploads are not taken here."));
+  const std::string* type = request.header("content-type");
+  if (!type || !type->starts_with("application/octet-stream")) {
+    return responder->send(HttpResponse::text(415, "Uploads take application/octet-stream."));
+  }
+  std::string name;
+  if (!queryParameter(request.query, "name", name) || name.empty() ||
+      name.find_first_of("/\\") != std::string::npos) {
+    return responder->send(HttpResponse::text(400, "An upload needs the file's name."));
+  }
+  if (request.body.size() > kUploadLimit) {
+    return responder->send(
+        HttpResponse::text(413, "This prototype supports up to 100 MB of source files per session."));
+  }
+  Bytes bytes(request.body.begin(), request.body.end());
+  request.body = std::string();
+  hooks_.upload(std::move(name), std::move(bytes),
+                [responder](HttpResponse response) { responder->send(std::move(response)); });
+}
+
 void Channel::serveEvents(const std::shared_ptr<Responder>& responder) {
   HttpResponse head;
   head.with("Content-Type", "text/event-stream").with("Cache-Control", "no-store");
@@ -212,6 +243,10 @@ void Channel::serveEmbedded(const HttpRequest& request, const std::shared_ptr<Re
   if (!content) return responder->send(HttpResponse::text(404, "The start page is missing."));
   const std::string_view type = mediaTypeFor(path);
   HttpResponse response;
+  // Only the page itself: a stray request that falls back to the start page
+  // (a browser's automatic "/favicon.ico") must not wipe the workspace.
+  const bool pageItself = decoded == "/" || decoded == kStartPage;
+  if (pageItself && path == kStartPage && request.method == "GET" && hooks_.pageLoaded) hooks_.pageLoaded();
   if (type.starts_with("text/html")) {
     std::string page(content->begin(), content->end());
     PageNonces nonces = fillNonces(page);

@@ -12,6 +12,7 @@
 #include "src/lib/embedded_files.hpp"
 #include "src/lib/event_hub.hpp"
 #include "src/lib/phone_media_commands.hpp"
+#include "src/lib/workspace_commands.hpp"
 #include "src/source_files/source_commands.hpp"
 #include "src/source_files/source_files.hpp"
 #include "workspace/core.hpp"
@@ -31,7 +32,9 @@ Host::Host(Dialogs& dialogs, FileManager& fileManager, std::uint16_t port)
   addExportFileCommands(*commands_, *exportDirectories_, dialogs, *hostWorkers_);
   addPhoneMediaCommands(*commands_);
   addCoreCommands(*commands_, *core_);
-  channel_ = std::make_unique<Channel>(*files_, *commands_, *events_, *blobs_, port);
+  workspace_ = std::make_unique<WorkspaceChannel>(*core_, *sourceFiles_, *blobs_, *events_, *files_, *commands_);
+  workspace_->addCommands(*commands_);
+  channel_ = std::make_unique<Channel>(*files_, *commands_, *events_, *blobs_, port, workspace_->hooks());
 }
 
 Host::~Host() {
@@ -39,6 +42,8 @@ Host::~Host() {
   // through the still-open channel; the channel goes last.
   channel_->close();
   core_.reset();
+  // Once the core stopped: pending deletions become final, tokens and blobs go.
+  workspace_.reset();
   hostWorkers_.reset();
   channel_.reset();
 }
@@ -47,7 +52,7 @@ void Host::takeDrop(const std::vector<std::string>& paths) {
   auto refs = sourceFiles_->registerDrop(paths);
   if (!refs) return;
   // The registry's lock is no longer held here.
-  events_->publish("corvelo-source-drop", sourceFileRefsJson(*refs));
+  workspace_->takeDrop(*refs);
 }
 
 }  // namespace corvelo

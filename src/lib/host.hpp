@@ -19,6 +19,7 @@ class ExportDirectories;
 class FileManager;
 class SourceFiles;
 class WorkerPool;
+class WorkspaceChannel;
 
 class Host {
  public:
@@ -30,8 +31,8 @@ class Host {
   EventHub& events() { return *events_; }
   BlobStore& blobs() { return *blobs_; }
 
-  // Files dropped on the window: registered, then announced to the page as
-  // "corvelo-source-drop". Discarded silently when the registry is unavailable.
+  // Files dropped on the window: registered, then handed to the workspace's
+  // intake. Discarded silently when the registry is unavailable.
   void takeDrop(const std::vector<std::string>& paths);
 
  private:
@@ -43,6 +44,7 @@ class Host {
   std::unique_ptr<Core> core_;
   std::unique_ptr<CommandTable> commands_;
   std::unique_ptr<EmbeddedFiles> files_;
+  std::unique_ptr<WorkspaceChannel> workspace_;
   std::unique_ptr<Channel> channel_;
 };
 

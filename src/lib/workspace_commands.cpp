@@ -1,0 +1,243 @@
+#include "src/lib/workspace_commands.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include "engine/settings/settings_json.hpp"
+#include "src/lib/blob_store.hpp"
+#include "src/lib/command_args.hpp"
+#include "src/lib/commands.hpp"
+#include "src/lib/embedded_files.hpp"
+#include "src/lib/event_hub.hpp"
+#include "src/source_files/source_files.hpp"
+#include "workspace/core.hpp"
+#include "workspace/samples.hpp"
+#include "workspace/workspace_session.hpp"
+
+namespace corvelo {
+
+class WorkspaceChannel::HostSide final : public WorkspaceHost {
+ public:
+  HostSide(SourceFiles& sourceFiles, BlobStore& blobs, EventHub& events, const EmbeddedFiles& files,
+           const CommandTable& commands)
+      : sourceFiles_(sourceFiles), blobs_(blobs), events_(events), files_(files), commands_(commands) {}
+
+  Bytes readSourceFile(const std::string& token) override { return sourceFiles_.read(token); }
+  void releaseSourceFile(const std::string& token) override { sourceFiles_.release(token); }
+
+  void pickSourceFiles(std::function<void(PickedFiles)> done) override {
+    // Through the host command, so the dialog's rules and texts are its own.
+    commands_.invoke("pick_source_files", nlohmann::json::object(), [done](CommandResult result) {
+      PickedFiles picked;
+      if (const auto* list = std::get_if<nlohmann::json>(&result)) {
+        for (const auto& ref : *list) {
+          picked.files.push_back({ref.at("token").get<std::string>(), ref.at("name").get<std::string>()});
+        }
+      } else if (const auto* failure = std::get_if<CommandFailure>(&result)) {
+        picked.failure = failure->text;
+      }
+      done(std::move(picked));
+    });
+  }
+
+  std::string addBlob(SharedBytes bytes, const std::string& mediaType) override {
+    return blobs_.add(std::move(bytes), mediaType);
+  }
+  void releaseBlob(const std::string& id) override { blobs_.release(id); }
+  void publishState(const nlohmann::json& snapshot) override { events_.publish("state", snapshot); }
+  SharedBytes programFile(const std::string& path) override { return files_.content(path); }
+
+ private:
+  SourceFiles& sourceFiles_;
+  BlobStore& blobs_;
+  EventHub& events_;
+  const EmbeddedFiles& files_;
+  const CommandTable& commands_;
+};
+
+namespace {
+
+nlohmann::json versionJson(const WorkspaceSession& session) { return {{"version", session.version()}}; }
+
+std::optional<bool> optionalBool(const nlohmann::json& args, const std::string& command, const char* key) {
+  auto found = args.find(key);
+  if (found == args.end() || found->is_null()) return std::nullopt;
+  if (!found->is_boolean()) {
+    throw ArgumentError("invalid args `" + std::string(key) + "` for command `" + command +
+                        "`: invalid type, expected a boolean");
+  }
+  return found->get<bool>();
+}
+
+bool requireBool(const nlohmann::json& args, const std::string& command, const char* key) {
+  if (!args.contains(key)) throw ArgumentError("command " + command + " missing required key " + key);
+  return *optionalBool(args, command, key);
+}
+
+std::optional<std::vector<std::string>> optionalIds(const nlohmann::json& args, const std::string& command,
+                                                    const char* key) {
+  auto found = args.find(key);
+  if (found == args.end() || found->is_null()) return std::nullopt;
+  const bool valid = found->is_array() && std::all_of(found->begin(), found->end(),
+                                                      [](const nlohmann::json& id) { return id.is_string(); });
+  if (!valid) {
+    throw ArgumentError("invalid args `" + std::string(key) + "` for command `" + command +
+                        "`: invalid type, expected a sequence of strings");
+  }
+  return found->get<std::vector<std::string>>();
+}
+
+}  // namespace
+
+WorkspaceChannel::WorkspaceChannel(Core& core, SourceFiles& sourceFiles, BlobStore& blobs, EventHub& events,
+                                   const EmbeddedFiles& files, const CommandTable& commands)
+    : WorkspaceChannel(core, sourceFiles, blobs, events, files, commands, WorkspaceOptions{}) {}
+
+WorkspaceChannel::WorkspaceChannel(Core& core, SourceFiles& sourceFiles, BlobStore& blobs, EventHub& events,
+                                   const EmbeddedFiles& files, const CommandTable& commands,
+                                   WorkspaceOptions options)
+    : core_(core),
+      host_(std::make_unique<HostSide>(sourceFiles, blobs, events, files, commands)),
+      session_(std::make_unique<WorkspaceSession>(core, *host_, std::move(options))) {}
+
+WorkspaceChannel::~WorkspaceChannel() = default;
+
+void WorkspaceChannel::addCommands(CommandTable& table) {
+  WorkspaceSession& session = *session_;
+  Core& core = core_;
+  // An intent: its arguments are read at once (argument errors answer 400),
+  // the change runs on the core thread, the answer names the version showing it.
+  auto intent = [&table, &core, &session](const char* name,
+                                           std::function<std::function<void()>(const nlohmann::json&)> bind) {
+    table.add(name, [&core, &session, bind](const nlohmann::json& args, Reply reply) {
+      std::function<void()> change = bind(args);
+      core.post([&session, change, reply] {
+        replyWith(reply, [&]() -> CommandResult {
+          change();
+          return versionJson(session);
+        });
+      });
+    });
+  };
+  // An addition answers once it ended.
+  auto addition = [&table, &core, &session](const char* name,
+                                             std::function<void(const nlohmann::json&, std::function<void()>)> run) {
+    table.add(name, [&core, &session, run](const nlohmann::json& args, Reply reply) {
+      core.post([&session, run, args, reply] {
+        run(args, [&session, reply] { reply(versionJson(session)); });
+      });
+    });
+  };
+
+  table.add("getState", [&core, &session](const nlohmann::json&, Reply reply) {
+    core.post([&session, reply] { reply(session.snapshot()); });
+  });
+  table.add("listSamples", [](const nlohmann::json&, Reply reply) { reply(sampleGroupsJson()); });
+
+  intent("editItem", [&session](const nlohmann::json& args) -> std::function<void()> {
+    std::string id = requireString(args, "editItem", "id");
+    return [&session, id] { session.editItem(id); };
+  });
+  intent("backToBatch", [&session](const nlohmann::json&) -> std::function<void()> {
+    return [&session] { session.backToBatch(); };
+  });
+  intent("toggleItemEnabled", [&session](const nlohmann::json& args) -> std::function<void()> {
+    std::string id = requireString(args, "toggleItemEnabled", "id");
+    const bool stay = optionalBool(args, "toggleItemEnabled", "stayInBatch").value_or(false);
+    return [&session, id, stay] {
+      const Workspace& state = session.state();
+      if (!(state.exporting || state.adding || state.saving)) session.toggleItemEnabled(id, stay);
+    };
+  });
+  intent("moveItem", [&session](const nlohmann::json& args) -> std::function<void()> {
+    std::string dragged = requireString(args, "moveItem", "draggedId");
+    std::string target = requireString(args, "moveItem", "targetId");
+    return [&session, dragged, target] { session.moveItem(dragged, target); };
+  });
+  intent("deleteItem", [&session](const nlohmann::json& args) -> std::function<void()> {
+    std::string id = requireString(args, "deleteItem", "id");
+    return [&session, id] { session.deleteItem(id); };
+  });
+  intent("undoDeletion", [&session](const nlohmann::json&) -> std::function<void()> {
+    return [&session] { session.undoDeletion(); };
+  });
+  intent("dismissDeletion", [&session](const nlohmann::json&) -> std::function<void()> {
+    return [&session] { session.dismissDeletion(); };
+  });
+  intent("changeItemSettings", [&session](const nlohmann::json& args) -> std::function<void()> {
+    SettingsChange change;
+    if (args.contains("change") && !args["change"].is_null()) {
+      change = settingsChangeFromJson(requireObject(args, "changeItemSettings", "change"));
+    }
+    std::optional<OutputSettings> full;
+    if (args.contains("settings") && !args["settings"].is_null()) {
+      full = settingsFromJson(requireObject(args, "changeItemSettings", "settings"));
+    }
+    auto ids = optionalIds(args, "changeItemSettings", "itemIds");
+    return [&session, change, full, ids] {
+      const Workspace& state = session.state();
+      if (!(state.exporting || state.adding)) session.changeItemSettings(change, ids, full);
+    };
+  });
+  intent("openAddPanel", [&session](const nlohmann::json&) -> std::function<void()> {
+    return [&session] { session.openAddPanel(); };
+  });
+  intent("closeAddPanel", [&session](const nlohmann::json&) -> std::function<void()> {
+    return [&session] { session.closeAddPanel(); };
+  });
+  intent("setQueueExpanded", [&session](const nlohmann::json& args) -> std::function<void()> {
+    const bool expanded = requireBool(args, "setQueueExpanded", "expanded");
+    return [&session, expanded] { session.setQueueExpanded(expanded); };
+  });
+  intent("setLogOpen", [&session](const nlohmann::json& args) -> std::function<void()> {
+    const bool open = requireBool(args, "setLogOpen", "open");
+    return [&session, open] { session.setLogOpen(open); };
+  });
+  intent("showMessage", [&session](const nlohmann::json& args) -> std::function<void()> {
+    std::string text = requireString(args, "showMessage", "text");
+    std::string prefix = args.contains("prefix") ? requireString(args, "showMessage", "prefix") : "";
+    return [&session, text, prefix] { session.showMessage(text, prefix); };
+  });
+
+  addition("pickFiles", [&session](const nlohmann::json&, std::function<void()> done) {
+    session.pickFiles(std::move(done));
+  });
+  table.add("loadSample", [&core, &session](const nlohmann::json& args, Reply reply) {
+    std::string id = requireString(args, "loadSample", "id");
+    core.post([&session, id, reply] { session.addSample(id, [&session, reply] { reply(versionJson(session)); }); });
+  });
+  addition("addGeneratedSample", [&session](const nlohmann::json&, std::function<void()> done) {
+    session.addGeneratedSample(std::move(done));
+  });
+}
+
+void WorkspaceChannel::takeDrop(const std::vector<SourceFileRef>& refs) {
+  std::vector<HostFileRef> dropped;
+  for (const SourceFileRef& ref : refs) dropped.push_back({ref.token, ref.name});
+  WorkspaceSession& session = *session_;
+  core_.post([&session, dropped = std::move(dropped)]() mutable { session.takeDrop(std::move(dropped)); });
+}
+
+ChannelHooks WorkspaceChannel::hooks() {
+  ChannelHooks hooks;
+  WorkspaceSession& session = *session_;
+  Core& core = core_;
+  hooks.pageLoaded = [&core, &session] { core.post([&session] { session.resetWorkspace(); }); };
+  hooks.upload = [&core, &session](std::string name, Bytes bytes, std::function<void(HttpResponse)> respond) {
+    auto file = std::make_shared<MediaFile>(
+        MediaFile{std::move(name), "", std::make_shared<const Bytes>(std::move(bytes)), 0});
+    core.post([&session, file, respond] {
+      session.addUpload(std::move(*file), [&session, respond](std::optional<AddedFiles> added) {
+        if (!added) {
+          return respond(HttpResponse::text(409, "Wait for the current operation to finish and try again."));
+        }
+        nlohmann::json ids = nlohmann::json::array();
+        for (const AddedFile& file : *added) ids.push_back(file.id);
+        nlohmann::json answer = {{"version", session.version()}, {"added", std::move(ids)}};
+        respond(HttpResponse::text(200, answer.dump(), "application/json"));
+      });
+    });
+  };
+  return hooks;
+}
+
+}  // namespace corvelo

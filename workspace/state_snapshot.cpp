@@ -1,0 +1,143 @@
+#include "workspace/state_snapshot.hpp"
+
+#include <algorithm>
+
+#include "engine/settings/settings_json.hpp"
+#include "workspace/derived_values.hpp"
+
+namespace corvelo {
+namespace {
+
+template <class T>
+nlohmann::json orNull(const std::optional<T>& value) {
+  return value ? nlohmann::json(*value) : nlohmann::json(nullptr);
+}
+
+nlohmann::json outputJson(const HeldOutput& held) {
+  return {{"url", held.address.url()}, {"mimeType", held.output.mimeType}, {"bytes", held.output.bytes}};
+}
+
+nlohmann::json idsJson(const std::vector<const SourceItem*>& items) {
+  nlohmann::json ids = nlohmann::json::array();
+  for (const SourceItem* item : items) ids.push_back(item->id);
+  return ids;
+}
+
+nlohmann::json pendingDeletionJson(const Workspace& workspace, std::chrono::steady_clock::time_point now) {
+  const auto& pending = workspace.pendingDeletions;
+  if (pending.empty() || pending.back().dismissed) return nullptr;
+  const PendingDeletion& latest = pending.back();
+  const auto remaining = std::chrono::duration_cast<std::chrono::milliseconds>(latest.deadline - now).count();
+  return {{"id", latest.item.id},
+          {"name", latest.item.name},
+          {"remainingMs", std::max<std::int64_t>(0, remaining)},
+          {"durationMs", kUndoPeriod.count()}};
+}
+
+}  // namespace
+
+nlohmann::json itemJson(const Workspace& workspace, const SourceItem& item) {
+  const SourceFacts& facts = item.facts;
+  nlohmann::json json = {
+      {"id", item.id},
+      {"name", item.name},
+      {"kind", kindName(facts.kind)},
+      {"inputFormat", facts.inputFormat},
+      {"duration", facts.duration},
+      {"width", facts.width},
+      {"height", facts.height},
+      {"audio", facts.audio},
+      {"analyticsSource", item.analyticsSource},
+      {"fileSize", item.fileSize()},
+      {"settings", toJson(item.settings)},
+      {"cursor", item.cursor()},
+      {"status", item.status},
+      {"progress", item.progress},
+      {"enabled", isEnabled(workspace, item.id)},
+  };
+  auto put = [&](const char* name, const auto& value) {
+    if (value) json[name] = *value;
+  };
+  put("frameRate", facts.frameRate);
+  put("videoBitrate", facts.videoBitrate);
+  put("audioBitrate", facts.audioBitrate);
+  put("audioRate", facts.audioRate);
+  put("audioChannels", facts.audioChannels);
+  put("sequenceSeconds", facts.sequenceSeconds);
+  put("sourceToken", item.sourceToken);
+  put("videoFormatNotice", item.videoFormatNotice);
+  put("error", item.error);
+  put("estimate", item.estimate);
+  if (item.thumbnail) json["thumbnail"] = item.thumbnail->url();
+  if (item.preview) {
+    json["preview"] = item.preview->url();
+    json["previewType"] = item.preview->mediaType;
+  }
+  if (item.result) json["result"] = outputJson(*item.result);
+  return json;
+}
+
+nlohmann::json stateSnapshot(const Workspace& workspace, std::uint64_t version,
+                             std::chrono::steady_clock::time_point now) {
+  nlohmann::json items = nlohmann::json::array();
+  for (const SourceItem& item : workspace.items) items.push_back(itemJson(workspace, item));
+  nlohmann::json activity = nlohmann::json::array();
+  for (const ActivityEntry& entry : workspace.activity.entries) activity.push_back(toJson(entry));
+  nlohmann::json layers = nlohmann::json::array();
+  for (const auto& layer : workspace.batchLayers) layers.push_back(layer);
+  const SourceItem* current = currentItem(workspace);
+  const SequenceSettings& sequence = workspace.sequence;
+
+  return {
+      {"version", version},
+      {"view", viewName(workspace)},
+      {"items", std::move(items)},
+      {"selected", workspace.selected},
+      {"editing", orNull(workspace.editing)},
+      {"currentItem", current ? nlohmann::json(current->id) : nlohmann::json(nullptr)},
+      {"batchView", isBatchView(workspace)},
+      {"inScope", idsJson(itemsInScope(workspace))},
+      {"sourceBytesInUse", sourceBytesInUse(workspace)},
+      {"budgetLeft", budgetLeft(workspace)},
+      {"batchSession", workspace.batchSession},
+      {"tab", workspace.tab},
+      {"resultView", workspace.resultView},
+      {"saveDocked", workspace.saveDocked},
+      {"naming", {{"template", workspace.naming.pattern}, {"overrides", workspace.naming.overrides}}},
+      {"sequence",
+       {{"seconds", sequence.seconds},
+        {"background", sequence.background},
+        {"transparent", sequence.transparent},
+        {"fps", sequence.fps}}},
+      {"joinSelected", workspace.joinSelected},
+      {"individualSlides", workspace.individualSlides},
+      {"joinVideoFormat", orNull(workspace.joinVideoFormat)},
+      {"joinedTrim", {{"start", workspace.joinedTrim.start}, {"end", orNull(workspace.joinedTrim.end)}}},
+      {"joinedGif", workspace.joinedGif},
+      {"joinedVideoResize", orNull(workspace.joinedVideoResize)},
+      {"joinedGifResize", orNull(workspace.joinedGifResize)},
+      {"joinedAspectLocked", workspace.joinedAspectLocked},
+      {"joinedBackground", orNull(workspace.joinedBackground)},
+      {"combined", workspace.combined ? outputJson(*workspace.combined) : nlohmann::json(nullptr)},
+      {"batchLayers", std::move(layers)},
+      {"showFiles", workspace.showFiles},
+      {"managingBatch", workspace.managingBatch},
+      {"fileAssistDrafts", workspace.fileAssistDrafts},
+      {"batchAssistDraft",
+       {{"prompt", workspace.batchAssistDraft.prompt}, {"ids", workspace.batchAssistDraft.ids}}},
+      {"savedPanels", workspace.savedPanels},
+      {"activity", std::move(activity)},
+      {"logOpen", workspace.activity.open},
+      {"exporting", workspace.exporting},
+      {"adding", workspace.adding},
+      {"saving", workspace.saving},
+      {"busy", isBusy(workspace)},
+      {"message", workspace.message},
+      {"addPanelOpen", workspace.addPanelOpen},
+      {"queueExpanded", workspace.queueExpanded},
+      {"pendingDeletion", pendingDeletionJson(workspace, now)},
+      {"pendingDeletions", workspace.pendingDeletions.size()},
+  };
+}
+
+}  // namespace corvelo

@@ -1,0 +1,139 @@
+#pragma once
+// The one owner of a workspace, living on the core thread: the operations
+// the view's intents and the other parts call, the deletions with their undo
+// timers, the additions, and the snapshots sent after every change.
+//
+// Every member function runs on the core thread. Asynchronous additions take
+// a `done` that runs there too, once the addition ended.
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/settings/output_settings.hpp"
+#include "workspace/core.hpp"
+#include "workspace/samples.hpp"
+#include "workspace/workspace_host.hpp"
+#include "workspace/workspace_state.hpp"
+
+namespace corvelo {
+
+struct WorkspaceOptions {
+  std::chrono::milliseconds undoPeriod = kUndoPeriod;
+  // Snapshots follow changes at most this often (about 30 a second).
+  std::chrono::milliseconds snapshotInterval{33};
+  // Fetches built-in samples; by default from the program's own files.
+  SampleFetch sampleFetch;
+  // Makes the generated test clip; by default the program's own generator.
+  std::function<MediaFile()> generatedClip;
+};
+
+// For each file that became an item: its index in the given list and the item's id.
+struct AddedFile {
+  std::size_t index = 0;
+  std::string id;
+};
+using AddedFiles = std::vector<AddedFile>;
+
+// The end of an assistant addition: the failure sentence, or the files added.
+struct AssistantAddition {
+  std::optional<std::string> failure;
+  AddedFiles added;
+};
+
+class WorkspaceSession {
+ public:
+  WorkspaceSession(Core& core, WorkspaceHost& host, WorkspaceOptions options = {});
+  // Pending deletions become final and every held resource is released.
+  // Destroy it on the core thread, or once the core loop has stopped.
+  ~WorkspaceSession();
+  WorkspaceSession(const WorkspaceSession&) = delete;
+  WorkspaceSession& operator=(const WorkspaceSession&) = delete;
+
+  const Workspace& state() const { return state_; }
+  // Grows with every change; the snapshot carries it.
+  std::uint64_t version() const { return version_; }
+  nlohmann::json snapshot() const;
+
+  // Tears the workspace down as if the window closed, and starts an empty one.
+  void resetWorkspace();
+
+  // --- the queue and the views ---------------------------------------------
+  void editItem(const std::string& id);
+  void backToBatch();
+  void toggleItemEnabled(const std::string& id, bool stayInBatch);
+  void moveItem(const std::string& draggedId, const std::string& targetId);
+  void deleteItem(const std::string& id);
+  void undoDeletion();
+  void dismissDeletion();
+  // `ids` absent: the items in scope. `full` replaces the settings whole.
+  void changeItemSettings(const SettingsChange& change, const std::optional<std::vector<std::string>>& ids,
+                          const std::optional<OutputSettings>& full = std::nullopt);
+  // Lets go of what the item holds outside itself: its host token and addresses.
+  void releaseItem(const SourceItem& item);
+  void showMessage(const std::string& text, const std::string& prefix = "");
+  void log(const std::string& place, const std::string& detail);
+  void setLogOpen(bool open);
+  void setQueueExpanded(bool expanded);
+  void openAddPanel();
+  void closeAddPanel();
+  // The busy flag of a conversion run (set by run control).
+  void setExporting(bool exporting);
+
+  // --- adding sources -------------------------------------------------------
+  // The one intake routine; sets and clears `adding` itself.
+  void addFiles(std::vector<MediaFile> files, std::optional<std::string> token, std::string origin,
+                std::function<void(AddedFiles)> done);
+  // Reads and adds host files one by one; the caller has set `adding`.
+  void addHostFiles(std::vector<HostFileRef> refs, std::function<void()> done);
+  // The host's file dialog, then the intake.
+  void pickFiles(std::function<void()> done);
+  // Files dropped on the window; refused (tokens released) while busy.
+  void takeDrop(std::vector<HostFileRef> refs, std::function<void()> done = {});
+  void addSample(const std::string& id, std::function<void()> done);
+  void addGeneratedSample(std::function<void()> done);
+  // One uploaded file; `done` gets nothing when the workspace was busy.
+  void addUpload(MediaFile file, std::function<void(std::optional<AddedFiles>)> done);
+  // The assistant's "add one file" and "keep edited versions".
+  void addAssistantFile(MediaFile file, std::function<void(AssistantAddition)> done);
+  void keepEditedVersions(std::vector<MediaFile> files, bool batch, std::function<void(AssistantAddition)> done);
+
+ private:
+  struct IntakeRun;
+  struct HostRun;
+
+  void changed();
+  void publish();
+  void releaseAll();
+  void finalizeDeletion(const std::string& id);
+  void deleteNow(const std::string& id);
+  void releaseToken(const std::string& token);
+  void releaseBlob(const std::optional<BlobRef>& blob);
+  BlobRef holdBytes(SharedBytes bytes, const std::string& mediaType);
+  bool stale(std::uint64_t generation) const { return generation != generation_; }
+
+  void intakeNext(const std::shared_ptr<IntakeRun>& run);
+  void intakeFinish(const std::shared_ptr<IntakeRun>& run);
+  void hostNext(const std::shared_ptr<HostRun>& run);
+  void hostAfterRef(const std::shared_ptr<HostRun>& run);
+  void reportFailure(const std::string& name, const std::string& text);
+  SampleFetch sampleFetch() const;
+
+  Core& core_;
+  WorkspaceHost& host_;
+  WorkspaceOptions options_;
+  Workspace state_;
+  std::uint64_t version_ = 0;
+  // Counts workspaces: work begun for a torn-down one drops its results.
+  std::uint64_t generation_ = 0;
+  bool publishScheduled_ = false;
+  TimerHandle publishTimer_;
+  std::chrono::steady_clock::time_point lastPublish_{};
+};
+
+}  // namespace corvelo

@@ -1,0 +1,262 @@
+#include "workspace/workspace_session.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "workspace/derived_values.hpp"
+#include "workspace/test_workspace.hpp"
+
+namespace corvelo {
+namespace {
+
+using test::fileOf;
+using test::wavBytes;
+using test::WorkspaceHarness;
+
+// Half a second of silence per 8,000 bytes.
+MediaFile wav(const std::string& name, std::uint32_t dataBytes = 8000) { return fileOf(name, wavBytes(dataBytes)); }
+
+std::vector<std::string> names(const Workspace& workspace) {
+  std::vector<std::string> out;
+  for (const auto& item : workspace.items) out.push_back(item.name);
+  return out;
+}
+
+std::string idOf(const Workspace& workspace, const std::string& name) {
+  for (const auto& item : workspace.items) {
+    if (item.name == name) return item.id;
+  }
+  return {};
+}
+
+// Waits until every task the loop holds for the next `delay` has run.
+void waitOnLoop(WorkspaceHarness& harness, std::chrono::milliseconds delay) {
+  std::promise<void> passed;
+  harness.run([&] { harness.core.after(delay, [&passed] { passed.set_value(); }); });
+  passed.get_future().get();
+}
+
+TEST(WorkspaceDeletion, UndoPutsItemsBackBetweenTheirOldNeighbours) {
+  struct Case {
+    std::vector<std::string> deletions;
+    std::vector<std::string> afterFirstUndo;
+  };
+  const std::vector<Case> cases = {
+      {{"b", "c"}, {"a", "c", "d"}},  // c goes before its old next neighbour
+      {{"c", "d"}, {"a", "b", "d"}},  // d had no next: after its previous one
+      {{"d", "a"}, {"a", "b", "c"}},  // a had no previous: before b
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.deletions[0] + c.deletions[1]);
+    WorkspaceHarness harness;
+    harness.add({wav("a"), wav("b"), wav("c"), wav("d")});
+    const Workspace added = harness.state();
+    ASSERT_EQ(names(added), (std::vector<std::string>{"a", "b", "c", "d"}));
+    ASSERT_TRUE(isBatchView(added));
+    for (const auto& name : c.deletions) {
+      harness.run([&] { harness.session->deleteItem(idOf(harness.session->state(), name)); });
+    }
+    const nlohmann::json shown = harness.snapshot()["pendingDeletion"];
+    EXPECT_EQ(shown["name"], c.deletions[1]);
+    EXPECT_GT(shown["remainingMs"].get<int>(), 9000);
+    EXPECT_EQ(harness.snapshot()["sourceBytesInUse"], 4 * (44 + 8000));
+
+    harness.run([&] { harness.session->undoDeletion(); });
+    EXPECT_EQ(names(harness.state()), c.afterFirstUndo);
+    harness.run([&] { harness.session->undoDeletion(); });
+    const Workspace restored = harness.state();
+    EXPECT_EQ(names(restored), (std::vector<std::string>{"a", "b", "c", "d"}));
+    // Re-enabled at the end of the enabling order, latest undo last.
+    EXPECT_EQ(restored.selected.back(), idOf(restored, c.deletions[0]));
+    EXPECT_TRUE(restored.pendingDeletions.empty());
+  }
+}
+
+TEST(WorkspaceDeletion, BecomesFinalAfterTheUndoPeriodAndReleasesTheToken) {
+  WorkspaceOptions options;
+  options.undoPeriod = std::chrono::milliseconds(50);
+  WorkspaceHarness harness(std::move(options));
+  const HostFileRef first = harness.host.registerFile("first.wav", wavBytes(8000));
+  const HostFileRef second = harness.host.registerFile("second.wav", wavBytes(8000));
+  harness.await([&](auto done) { harness.session->takeDrop({first, second}, done); });
+  ASSERT_EQ(harness.state().items.size(), 2u);
+  const std::size_t blobsBefore = harness.host.blobs.size();
+
+  harness.run([&] {
+    const std::string id = idOf(harness.session->state(), "first.wav");
+    harness.session->toggleItemEnabled(id, true);  // a disabled item stays disabled when undone
+    harness.session->deleteItem(id);
+    harness.session->dismissDeletion();
+  });
+  EXPECT_TRUE(harness.host.knows(first.token));
+  EXPECT_TRUE(harness.snapshot()["pendingDeletion"].is_null());  // dismissed, still undoable
+  EXPECT_EQ(harness.snapshot()["pendingDeletions"], 1);
+
+  waitOnLoop(harness, std::chrono::milliseconds(80));
+  EXPECT_FALSE(harness.host.knows(first.token));
+  EXPECT_TRUE(harness.host.knows(second.token));
+  EXPECT_LT(harness.host.blobs.size(), blobsBefore);
+  harness.run([&] { harness.session->undoDeletion(); });  // nothing left to undo
+  EXPECT_EQ(names(harness.state()), (std::vector<std::string>{"second.wav"}));
+  EXPECT_EQ(harness.snapshot()["sourceBytesInUse"], 44 + 8000);
+}
+
+TEST(WorkspaceDeletion, TheLastItemOutsideTheBatchGoesAtOnceAndClearsTheWorkspace) {
+  WorkspaceHarness harness;
+  const HostFileRef only = harness.host.registerFile("only.wav", wavBytes(8000));
+  harness.await([&](auto done) { harness.session->takeDrop({only}, done); });
+  harness.run([&] {
+    WorkspaceSession& session = *harness.session;
+    session.log(kPlaceOnDevice, "Download started: only.wav");
+    session.setLogOpen(true);
+    session.showMessage("Saved.");
+    const std::string id = idOf(session.state(), "only.wav");
+    const_cast<Workspace&>(session.state()).naming.overrides[id] = "mine";
+    const_cast<Workspace&>(session.state()).tab = "Resize";
+    EXPECT_EQ(viewName(session.state()), "fileEditor");
+    session.deleteItem(id);
+  });
+  const Workspace after = harness.state();
+  EXPECT_TRUE(after.items.empty());
+  EXPECT_TRUE(after.pendingDeletions.empty());
+  EXPECT_TRUE(after.activity.entries.empty());
+  EXPECT_FALSE(after.activity.open);
+  EXPECT_TRUE(after.naming.overrides.empty());
+  EXPECT_EQ(after.message, "");
+  EXPECT_EQ(after.tab, "Trim");
+  EXPECT_EQ(viewName(after), "empty");
+  EXPECT_FALSE(harness.host.knows(only.token));
+  EXPECT_TRUE(harness.host.blobs.empty());
+}
+
+TEST(WorkspaceBudget, PendingDeletionsCountUntilTheyAreFinal) {
+  WorkspaceOptions options;
+  options.undoPeriod = std::chrono::milliseconds(100);
+  WorkspaceHarness harness(std::move(options));
+  constexpr std::uint32_t kMB = 1'048'576;
+  harness.add({wav("forty-1.wav", 40 * kMB - 44), wav("forty-2.wav", 40 * kMB - 44), wav("fifteen.wav", 15 * kMB - 44)});
+  harness.run([&] { harness.session->deleteItem(idOf(harness.session->state(), "fifteen.wav")); });
+
+  // The budget is checked before the file is looked at.
+  const MediaFile ten = wav("ten.wav", 10 * kMB - 44);
+  EXPECT_TRUE(harness.add({ten}).empty());
+  EXPECT_EQ(harness.state().message,
+            "ten.wav: Error: This session holds up to 100 MB including recently deleted files. Try again after "
+            "Undo expires.\n");
+
+  waitOnLoop(harness, std::chrono::milliseconds(150));
+  EXPECT_EQ(harness.add({ten}).size(), 1u);
+  EXPECT_EQ(harness.state().message, "");
+  // Exactly the remaining budget is accepted; one byte more is not.
+  EXPECT_EQ(harness.add({wav("exact.wav", 10 * kMB - 44)}).size(), 1u);
+  EXPECT_EQ(harness.snapshot()["budgetLeft"], 0);
+  EXPECT_TRUE(harness.add({fileOf("byte.wav", Bytes(1, 0))}).empty());
+  EXPECT_EQ(harness.state().message,
+            "byte.wav: Error: This prototype supports up to 100 MB of source files per session.\n");
+}
+
+TEST(WorkspaceSettings, AChangeClearsTheResultAndMovesTheCursor) {
+  WorkspaceHarness harness;
+  harness.add({wav("clip.wav", 80'000)});  // five seconds
+  const std::string id = harness.state().items.front().id;
+  harness.run([&] {
+    SourceItem& item = const_cast<Workspace&>(harness.session->state()).items.front();
+    item.status = "Complete";
+    item.error = "old";
+    item.estimate = nlohmann::json::object();
+    item.result = HeldOutput{{}, {harness.host.addBlob(std::make_shared<const Bytes>(3, 1), "audio/ogg"), "audio/ogg"}};
+  });
+  const std::size_t blobsWithResult = harness.host.blobs.size();
+
+  SettingsChange format;
+  format.format = OutputFormat::wav;
+  harness.run([&] { harness.session->changeItemSettings(format, std::nullopt); });
+  const SourceItem changed = harness.state().items.front();
+  EXPECT_EQ(changed.settings.format, OutputFormat::wav);
+  EXPECT_EQ(changed.status, "Ready");
+  EXPECT_FALSE(changed.result || changed.error || changed.estimate);
+  EXPECT_EQ(harness.host.blobs.size(), blobsWithResult - 1);
+
+  struct Case {
+    const char* what;
+    SettingsChange change;
+    std::optional<OutputSettings> full;
+    double cursor;
+  };
+  SettingsChange start;
+  start.start = 2;
+  SettingsChange end;
+  end.end = 1;  // before the start: the cursor stays at the start
+  SettingsChange both;
+  both.start = 1;
+  both.end = 4;  // the later rule wins
+  OutputSettings whole = changed.settings;
+  whole.start = 1;
+  whole.end = 2;
+  const std::vector<Case> cases = {
+      {"start", start, std::nullopt, 2},
+      {"end before start", end, std::nullopt, 2},
+      {"start and end", both, std::nullopt, 3.95},
+      {"whole settings clamp the cursor", {}, whole, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    harness.run([&] { harness.session->changeItemSettings(c.change, std::vector<std::string>{id}, c.full); });
+    EXPECT_DOUBLE_EQ(harness.state().items.front().cursor(), c.cursor);
+  }
+}
+
+TEST(WorkspaceMessages, DownloadsGoToTheLogAndOtherTextsToTheLine) {
+  WorkspaceHarness harness;
+  harness.run([&] { harness.session->showMessage("Download started: clip.mp4", "Saved 1 file."); });
+  Workspace state = harness.state();
+  EXPECT_EQ(state.message, "Saved 1 file.");
+  ASSERT_EQ(state.activity.entries.size(), 1u);
+  EXPECT_EQ(state.activity.entries[0].place, "On device");
+  EXPECT_EQ(state.activity.entries[0].detail, "Download started: clip.mp4");
+
+  harness.run([&] { harness.session->showMessage("2 files saved.", "Export finished."); });
+  EXPECT_EQ(harness.state().message, "Export finished. 2 files saved.");
+  harness.run([&] { harness.session->showMessage("Done."); });
+  EXPECT_EQ(harness.state().message, "Done.");
+}
+
+TEST(WorkspaceSnapshots, RapidChangesAreCoalescedAndTheLastOneIsSent) {
+  WorkspaceOptions options;
+  options.snapshotInterval = std::chrono::milliseconds(200);
+  WorkspaceHarness harness(std::move(options));
+  harness.run([&] {
+    for (int i = 0; i < 50; ++i) harness.session->setQueueExpanded(i % 2 == 0);
+  });
+  waitOnLoop(harness, std::chrono::milliseconds(20));
+  harness.run([&] { harness.session->setLogOpen(true); });
+  waitOnLoop(harness, std::chrono::milliseconds(300));
+  std::lock_guard lock(harness.host.mutex);
+  const auto& published = harness.host.published;
+  ASSERT_EQ(published.size(), 2u);
+  EXPECT_EQ(published[0]["version"], 50);
+  EXPECT_EQ(published[1]["version"], 51);
+  EXPECT_EQ(published[1]["logOpen"], true);
+  EXPECT_EQ(published[1]["queueExpanded"], false);
+}
+
+TEST(WorkspaceReset, ANewPageStartsEmptyAndLetsGoOfTheOldWorkspace) {
+  WorkspaceHarness harness;
+  const HostFileRef a = harness.host.registerFile("a.wav", wavBytes(8000));
+  const HostFileRef b = harness.host.registerFile("b.wav", wavBytes(8000));
+  harness.await([&](auto done) { harness.session->takeDrop({a, b}, done); });
+  harness.run([&] { harness.session->deleteItem(idOf(harness.session->state(), "a.wav")); });
+  const auto before = harness.run([&] { return harness.session->version(); });
+  harness.run([&] { harness.session->resetWorkspace(); });
+  EXPECT_FALSE(harness.host.knows(a.token));
+  EXPECT_FALSE(harness.host.knows(b.token));
+  EXPECT_TRUE(harness.host.blobs.empty());
+  const nlohmann::json snapshot = harness.snapshot();
+  EXPECT_EQ(snapshot["view"], "empty");
+  EXPECT_TRUE(snapshot["items"].empty());
+  EXPECT_TRUE(snapshot["pendingDeletion"].is_null());
+  EXPECT_GT(snapshot["version"].get<std::uint64_t>(), before);
+}
+
+}  // namespace
+}  // namespace corvelo

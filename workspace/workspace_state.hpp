@@ -1,0 +1,94 @@
+#pragma once
+// Everything one workspace holds: the records the user built (items, queue
+// order, enabled set, views, joined output state, log) and the transient
+// state around them (busy flags, message line, pending deletions).
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "workspace/activity_log.hpp"
+#include "workspace/core.hpp"
+#include "workspace/output_naming.hpp"
+#include "workspace/source_item.hpp"
+
+namespace corvelo {
+
+// Source bytes one workspace may hold, items and pending deletions together.
+inline constexpr std::int64_t kSourceBudget = 104'857'600;
+inline constexpr std::chrono::milliseconds kUndoPeriod{10'000};
+
+// Still-image and combined-images settings.
+struct SequenceSettings {
+  double seconds = 1;
+  std::string background = "#ffffff";
+  bool transparent = false;
+  double fps = 24;
+};
+
+struct JoinedTrim {
+  double start = 0;
+  std::optional<double> end;  // absent: to the end
+};
+
+// The assistant's unsent request for the batch.
+struct AssistDraft {
+  std::string prompt;
+  std::vector<std::string> ids;
+};
+
+// A deletion that can still be undone.
+struct PendingDeletion {
+  SourceItem item;
+  std::size_t index = 0;
+  std::optional<std::string> previousId;
+  std::optional<std::string> nextId;
+  bool enabled = false;
+  std::chrono::steady_clock::time_point deadline;
+  TimerHandle timer;
+  bool dismissed = false;
+};
+
+struct Workspace {
+  std::vector<SourceItem> items;
+  std::vector<std::string> selected;  // enabled ids, in enabling order
+  std::optional<std::string> editing;
+  bool batchSession = false;
+  std::string tab = "Trim";
+  bool resultView = false;
+  bool saveDocked = false;
+  OutputNaming naming;
+  SequenceSettings sequence;
+  bool joinSelected = false;
+  std::optional<std::string> joinVideoFormat;
+  bool individualSlides = false;
+  JoinedTrim joinedTrim;
+  nlohmann::json joinedGif = nlohmann::json::object();
+  std::optional<nlohmann::json> joinedBackground;
+  std::optional<nlohmann::json> joinedVideoResize;
+  std::optional<nlohmann::json> joinedGifResize;
+  bool joinedAspectLocked = true;
+  std::optional<HeldOutput> combined;
+  std::vector<nlohmann::json> batchLayers;
+  bool showFiles = false;
+  bool managingBatch = false;
+  std::map<std::string, nlohmann::json> fileAssistDrafts;
+  AssistDraft batchAssistDraft;
+  ActivityLog activity;  // `activity` and `logOpen`
+  std::map<std::string, nlohmann::json> savedPanels;
+
+  // Transient state.
+  bool exporting = false;
+  bool adding = false;
+  bool saving = false;
+  std::string message;
+  bool addPanelOpen = false;
+  bool queueExpanded = true;
+  std::vector<PendingDeletion> pendingDeletions;  // oldest first
+};
+
+}  // namespace corvelo
