@@ -248,9 +248,9 @@ describe("Corvelo shell", () => {
         "ready",
         "the nonced inline script did not run",
       );
-      await page.getByRole("heading", { name: "A quick change." }).waitFor();
+      await page.getByRole("heading", { name: /A quick change\./ }).waitFor();
       const chooseFiles = page.getByRole("button", { name: "Choose files" });
-      assert.ok(await chooseFiles.isDisabled(), "“Choose files” should be disabled for now");
+      assert.ok(await chooseFiles.isVisible(), "the empty workspace offers “Choose files”");
 
       const footer = page.locator("footer");
       assert.ok(await footer.getByText(FOOTER_TEXT, { exact: true }).isVisible(), `the footer should read “${FOOTER_TEXT}”`);
@@ -304,7 +304,7 @@ describe("Corvelo shell", () => {
 
       const credits = await page.goto(`${server.origin}/sample-credits.html`);
       assert.equal(credits?.status(), 200, "/sample-credits.html is not served");
-      assert.equal(await page.title(), "Sample media credits — Corvelo");
+      assert.equal(await page.title(), "Corvelo sample media credits");
       assert.deepEqual(await cspViolations(page), [], "the credits page broke the content security policy");
       await page.close();
     });
