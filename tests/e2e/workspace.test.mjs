@@ -1,0 +1,322 @@
+// Browser test of the workspace screen against `corvelo serve`: adding files
+// through the browser's file chooser, the Batch Editor and its queue rows,
+// reordering, deleting with undo, the File Editor, a built-in sample and the
+// processing log. Controls are found by role and accessible name, as a person
+// using a screen reader would find them.
+//
+//   CORVELO_BIN=build/corvelo node --test tests/e2e/
+
+import assert from "node:assert/strict";
+import { spawn } from "node:child_process";
+import { createRequire } from "node:module";
+import { deflateSync } from "node:zlib";
+import { after, before, describe, test } from "node:test";
+
+const require = createRequire(new URL("../../web/package.json", import.meta.url));
+const { chromium } = require("playwright-core");
+
+const CHROMIUM_OPTIONS = {
+  executablePath: "/usr/bin/chromium",
+  headless: true,
+  args: ["--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking", "--disable-sync"],
+};
+const READY_LINE = /^http:\/\/127\.0\.0\.1:(\d{1,5})\/\?key=([^&#\s]+)$/;
+const TEST_TIMEOUT = { timeout: 120_000 };
+
+function startServer(bin) {
+  const child = spawn(bin, ["serve"], { stdio: ["ignore", "pipe", "pipe"] });
+  const server = { child, stderr: "", exited: false };
+  child.stderr.setEncoding("utf8");
+  child.stderr.on("data", (text) => {
+    server.stderr = (server.stderr + text).slice(-16_384);
+  });
+  const killOnExit = () => child.kill("SIGKILL");
+  process.once("exit", killOnExit);
+  child.once("exit", () => {
+    server.exited = true;
+    process.removeListener("exit", killOnExit);
+  });
+  return new Promise((resolve, reject) => {
+    let stdout = "";
+    const timer = setTimeout(() => reject(new Error(`"${bin} serve" printed no address\n${server.stderr}`)), 30_000);
+    child.once("exit", () => reject(new Error(`"${bin} serve" exited early\n${server.stderr}`)));
+    child.stdout.setEncoding("utf8");
+    child.stdout.on("data", (text) => {
+      stdout += text;
+      const newline = stdout.indexOf("\n");
+      if (newline === -1) return;
+      clearTimeout(timer);
+      const line = stdout.slice(0, newline).trim();
+      const match = READY_LINE.exec(line);
+      if (match === null) reject(new Error(`unexpected address line ${JSON.stringify(line)}`));
+      else resolve(Object.assign(server, { origin: `http://127.0.0.1:${match[1]}`, keyUrl: line }));
+      child.stdout.removeAllListeners("data");
+      child.stdout.resume();
+    });
+  });
+}
+
+async function stopServer(server) {
+  if (server === undefined || server.exited) return;
+  const exited = new Promise((resolve) => server.child.once("exit", resolve));
+  server.child.kill("SIGTERM");
+  const timer = setTimeout(() => server.child.kill("SIGKILL"), 5_000);
+  await exited;
+  clearTimeout(timer);
+}
+
+// ---------------------------------------------------------------------------
+// Test media, written byte by byte
+
+/** 16-bit mono PCM WAVE: `seconds` of a 440 Hz tone. */
+function makeWav(seconds = 0.5, rate = 8000) {
+  const frames = Math.round(seconds * rate);
+  const data = Buffer.alloc(frames * 2);
+  for (let i = 0; i < frames; i++) data.writeInt16LE(Math.round(8000 * Math.sin((2 * Math.PI * 440 * i) / rate)), i * 2);
+  const header = Buffer.alloc(44);
+  header.write("RIFF", 0, "ascii");
+  header.writeUInt32LE(36 + data.length, 4);
+  header.write("WAVEfmt ", 8, "ascii");
+  header.writeUInt32LE(16, 16);
+  header.writeUInt16LE(1, 20); // PCM
+  header.writeUInt16LE(1, 22); // channels
+  header.writeUInt32LE(rate, 24);
+  header.writeUInt32LE(rate * 2, 28);
+  header.writeUInt16LE(2, 32);
+  header.writeUInt16LE(16, 34);
+  header.write("data", 36, "ascii");
+  header.writeUInt32LE(data.length, 40);
+  return Buffer.concat([header, data]);
+}
+
+const CRC_TABLE = Array.from({ length: 256 }, (_, n) => {
+  let c = n;
+  for (let k = 0; k < 8; k++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
+  return c >>> 0;
+});
+
+function crc32(bytes) {
+  let c = 0xffffffff;
+  for (const b of bytes) c = CRC_TABLE[(c ^ b) & 0xff] ^ (c >>> 8);
+  return (c ^ 0xffffffff) >>> 0;
+}
+
+function pngChunk(type, data) {
+  const length = Buffer.alloc(4);
+  length.writeUInt32BE(data.length);
+  const body = Buffer.concat([Buffer.from(type, "ascii"), data]);
+  const crc = Buffer.alloc(4);
+  crc.writeUInt32BE(crc32(body));
+  return Buffer.concat([length, body, crc]);
+}
+
+/** An 8-bit RGB PNG with a colour gradient. */
+function makePng(width = 64, height = 48) {
+  const header = Buffer.alloc(13);
+  header.writeUInt32BE(width, 0);
+  header.writeUInt32BE(height, 4);
+  header[8] = 8; // bit depth
+  header[9] = 2; // RGB
+  const raw = Buffer.alloc(height * (1 + width * 3));
+  for (let y = 0; y < height; y++) {
+    const row = y * (1 + width * 3);
+    for (let x = 0; x < width; x++) {
+      raw[row + 1 + x * 3] = Math.round((x / width) * 255);
+      raw[row + 2 + x * 3] = Math.round((y / height) * 255);
+      raw[row + 3 + x * 3] = 140;
+    }
+  }
+  return Buffer.concat([
+    Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]),
+    pngChunk("IHDR", header),
+    pngChunk("IDAT", deflateSync(raw)),
+    pngChunk("IEND", Buffer.alloc(0)),
+  ]);
+}
+
+// ---------------------------------------------------------------------------
+
+/** The queue rows' file names in screen order, read from their grips. */
+async function rowOrder(page) {
+  const names = await page.getByRole("button", { name: /^Reorder / }).evaluateAll((grips) => grips.map((g) => g.getAttribute("aria-label")));
+  return names.map((name) => name.slice("Reorder ".length));
+}
+
+async function waitForOrder(page, expected) {
+  const deadline = Date.now() + 10_000;
+  let order;
+  while (Date.now() < deadline) {
+    order = await rowOrder(page);
+    if (JSON.stringify(order) === JSON.stringify(expected)) return;
+    await page.waitForTimeout(50);
+  }
+  assert.deepEqual(order, expected, "queue order");
+}
+
+describe("Corvelo workspace", () => {
+  let server;
+  let browser;
+  let context;
+
+  before(async () => {
+    const bin = process.env.CORVELO_BIN;
+    assert.ok(bin, "CORVELO_BIN is not set; point it at the built corvelo program");
+    server = await startServer(bin);
+    browser = await chromium.launch(CHROMIUM_OPTIONS);
+    context = await browser.newContext({ viewport: { width: 1180, height: 900 } });
+    context.setDefaultTimeout(15_000);
+    const page = await context.newPage();
+    await page.goto(server.keyUrl);
+    await page.close();
+  });
+
+  after(async () => {
+    await browser?.close();
+    await stopServer(server);
+  });
+
+  test("add, reorder, delete and undo, edit one file, add a sample, read the log", TEST_TIMEOUT, async (t) => {
+    const page = await context.newPage();
+    const problems = [];
+    page.on("pageerror", (error) => problems.push(`uncaught: ${error.message}`));
+    page.on("console", (message) => {
+      if (message.type() === "error") problems.push(`console error: ${message.text()}`);
+    });
+    await page.goto(`${server.origin}/`);
+    await page.getByRole("heading", { name: "A quick change." }).waitFor();
+    assert.equal(await page.getByRole("navigation", { name: "Workspace breadcrumb" }).count(), 0, "the empty workspace has no header");
+
+    await t.test("two files chosen in the browser become two rows of the Batch Editor", async () => {
+      const chooser = page.waitForEvent("filechooser");
+      await page.getByRole("button", { name: "Choose files" }).click();
+      await (await chooser).setFiles([
+        { name: "tone.wav", mimeType: "audio/wav", buffer: makeWav() },
+        { name: "gradient.png", mimeType: "image/png", buffer: makePng() },
+      ]);
+      await page.getByRole("heading", { name: "Batch Editor" }).waitFor();
+      await waitForOrder(page, ["tone.wav", "gradient.png"]);
+      assert.equal(await page.getByRole("button", { name: "2 Files" }).getAttribute("aria-expanded"), "true");
+
+      const thumbnail = page.getByRole("img", { name: "Preview of gradient.png" });
+      await thumbnail.waitFor();
+      await page.waitForFunction((img) => img.complete && img.naturalWidth > 0, await thumbnail.elementHandle());
+      assert.equal(await page.getByRole("img", { name: "Preview of tone.wav" }).count(), 0, "audio has no picture thumbnail");
+      assert.equal(await page.getByRole("status").first().innerText(), "", "the additions reported a problem");
+    });
+
+    await t.test("Arrow Down on a grip moves the file one place and keeps the focus on its grip", async () => {
+      const grip = page.getByRole("button", { name: "Reorder tone.wav" });
+      assert.equal(await grip.getAttribute("title"), "Drag to reorder · arrow keys to move");
+      await grip.focus();
+      await page.keyboard.press("ArrowDown");
+      await waitForOrder(page, ["gradient.png", "tone.wav"]);
+      assert.equal(await page.evaluate(() => document.activeElement?.getAttribute("aria-label")), "Reorder tone.wav");
+      await page.keyboard.press("ArrowDown"); // already last: nothing happens
+      await page.waitForTimeout(200);
+      assert.deepEqual(await rowOrder(page), ["gradient.png", "tone.wav"]);
+    });
+
+    await t.test("a row dragged by its grip trades places once the pointer passes the other row's middle", async () => {
+      const grip = page.getByRole("button", { name: "Reorder tone.wav" });
+      const gripBox = await grip.boundingBox();
+      const target = await page.getByRole("listitem").filter({ has: page.getByRole("button", { name: "Reorder gradient.png" }) }).boundingBox();
+      const x = gripBox.x + gripBox.width / 2;
+      const middle = target.y + target.height / 2;
+      await page.mouse.move(x, gripBox.y + gripBox.height / 2);
+      await page.mouse.down();
+      await page.mouse.move(x, middle + 6, { steps: 6 }); // inside the row, still below its middle
+      await page.waitForTimeout(200);
+      assert.deepEqual(await rowOrder(page), ["gradient.png", "tone.wav"]);
+      await page.mouse.move(x, middle - 2, { steps: 2 });
+      await waitForOrder(page, ["tone.wav", "gradient.png"]);
+      await page.mouse.up();
+      // The grip keeps the focus, so the arrow keys can put the file back.
+      await page.keyboard.press("ArrowDown");
+      await waitForOrder(page, ["gradient.png", "tone.wav"]);
+    });
+
+    await t.test("the row menu disables a file, and deleting it can be undone with Control+Z", async () => {
+      const menuButton = page.getByRole("button", { name: "Actions for tone.wav" });
+      assert.equal(await menuButton.getAttribute("title"), "File actions");
+      await menuButton.click();
+      const menu = page.getByRole("menu", { name: "Corvelo actions" });
+      assert.deepEqual(await menu.getByRole("menuitem").allInnerTexts(), ["Edit file", "Disable file", "Delete from queue"]);
+      // The first entry takes the focus.
+      await page.waitForFunction(() => document.activeElement?.textContent === "Edit file");
+      await page.keyboard.press("ArrowUp"); // wraps to the last entry
+      assert.equal(await page.evaluate(() => document.activeElement?.textContent), "Delete from queue");
+      await page.keyboard.press("Escape");
+      assert.equal(await menu.count(), 0, "Escape closes the menu");
+      assert.equal(await page.evaluate(() => document.activeElement?.getAttribute("aria-label")), "Actions for tone.wav");
+
+      await menuButton.click();
+      await menu.getByRole("menuitem", { name: "Disable file" }).click();
+      await page.getByText("Not selected", { exact: true }).waitFor();
+      await menuButton.click();
+      await menu.getByRole("menuitem", { name: "Enable file" }).click();
+      await page.getByText("Not selected", { exact: true }).waitFor({ state: "detached" });
+
+      await menuButton.click();
+      await menu.getByRole("menuitem", { name: "Delete from queue" }).click();
+      await page.getByText("Deleted tone.wav.", { exact: true }).waitFor();
+      await waitForOrder(page, ["gradient.png"]);
+      assert.equal(await page.getByRole("button", { name: "Undo" }).getAttribute("title"), "Undo deletion (Ctrl/⌘+Z)");
+      assert.equal(await page.getByRole("button", { name: "Dismiss deletion notification" }).getAttribute("title"), "Dismiss");
+
+      await page.keyboard.press("Control+z");
+      await waitForOrder(page, ["gradient.png", "tone.wav"]);
+      await page.getByText("Deleted tone.wav.", { exact: true }).waitFor({ state: "detached" });
+      await page.waitForFunction(() => document.activeElement?.getAttribute("aria-label") === "Actions for tone.wav");
+    });
+
+    await t.test("a double click opens the File Editor; Batch goes back", async () => {
+      await page.getByText("gradient.png", { exact: true }).dblclick();
+      await page.getByRole("heading", { name: "File Editor" }).waitFor();
+      const back = page.getByRole("navigation", { name: "Workspace breadcrumb" }).getByRole("button", { name: "Back to batch" });
+      assert.equal(await back.innerText(), "Batch");
+      await back.click();
+      await page.getByRole("heading", { name: "Batch Editor" }).waitFor();
+    });
+
+    await t.test("a built-in sample from the add panel joins the queue and the panel closes itself", async () => {
+      await page.getByRole("button", { name: "Add files" }).click();
+      const panel = page.getByRole("dialog", { name: "Add files" });
+      await panel.waitFor();
+      assert.equal(await panel.getByRole("link", { name: "Sample credits" }).getAttribute("href"), "/sample-credits.html");
+      const picker = panel.getByRole("combobox", { name: "Add sample files" });
+      await picker.locator("option", { hasText: "Bouncing ball · GIF" }).waitFor({ state: "attached" });
+      await picker.selectOption({ label: "Bouncing ball · GIF" });
+      await panel.waitFor({ state: "hidden" });
+      await waitForOrder(page, ["gradient.png", "tone.wav", "bouncing-ball.gif"]);
+      await page.getByRole("img", { name: "Preview of bouncing-ball.gif" }).waitFor();
+      assert.equal(await page.getByRole("button", { name: "Add files" }).evaluate((b) => b === document.activeElement), true, "the focus returns to the add button");
+
+      await page.getByRole("button", { name: "3 Files" }).click();
+      const summary = page.getByRole("list", { name: "Files in this batch" });
+      await summary.waitFor();
+      assert.match(await summary.innerText(), /bouncing-ball\.gif\s+GIF · \d+:\d\d\.\d/);
+      await page.getByRole("button", { name: "3 Files" }).click();
+      await page.getByRole("button", { name: "Reorder gradient.png" }).waitFor();
+    });
+
+    await t.test("the processing log opens and shows its entries", async () => {
+      await page.getByRole("button", { name: "Processing log", expanded: false }).click();
+      await page.getByRole("button", { name: "Processing log", expanded: true }).waitFor();
+      await page.getByText("Run a request to see where it goes, what comes back, and any reported token usage.").waitFor();
+      // A download report is what writes to the log from this screen.
+      await page.evaluate(() =>
+        fetch("/ipc/showMessage", {
+          method: "POST",
+          headers: { "Content-Type": "application/json" },
+          body: JSON.stringify({ text: "Download started: gradient.png" }),
+        }),
+      );
+      await page.getByRole("button", { name: "Processing log (1)" }).waitFor();
+      const entry = page.getByRole("listitem").filter({ hasText: "Download started: gradient.png" });
+      assert.match(await entry.innerText(), /On device/);
+    });
+
+    assert.deepEqual(problems, [], "the page reported errors");
+    await page.close();
+  });
+});

@@ -1,0 +1,107 @@
+// The workspace as the core publishes it: the "state" event on /events and the
+// answer of `getState`. The view renders this and nothing else of the
+// workspace; every change goes back to the core as a command.
+
+export type ItemKind = "video" | "audio" | "image";
+export type ItemStatus = "Ready" | "Queued" | "Exporting" | "Complete" | "Failed" | "Cancelled";
+export type ViewName = "empty" | "noFile" | "fileEditor" | "batchEditor";
+
+export interface Result {
+  url: string;
+  mimeType: string;
+  bytes: number;
+}
+
+/** The output settings record of the engine; only the fields the screen reads are named. */
+export interface OutputSettings {
+  format?: string;
+  [field: string]: unknown;
+}
+
+export interface Item {
+  id: string;
+  name: string;
+  kind: ItemKind;
+  inputFormat: string;
+  duration: number;
+  width: number;
+  height: number;
+  audio: boolean;
+  frameRate?: number;
+  videoBitrate?: number;
+  audioBitrate?: number;
+  audioRate?: number;
+  audioChannels?: number;
+  sourceToken?: string;
+  analyticsSource: "user" | "sample" | "edited";
+  fileSize: number;
+  thumbnail?: string;
+  preview?: string;
+  previewType?: string;
+  videoFormatNotice?: string;
+  settings: OutputSettings;
+  cursor: number;
+  status: ItemStatus;
+  progress: number;
+  result?: Result;
+  error?: string;
+  estimate?: object;
+  sequenceSeconds?: number;
+  enabled: boolean;
+}
+
+export interface ActivityEntry {
+  id: number;
+  time: string;
+  place: string;
+  detail: string;
+}
+
+export interface PendingDeletion {
+  id: string;
+  name: string;
+  /** Time left when this snapshot was made. */
+  remainingMs: number;
+  durationMs: number;
+}
+
+export interface Snapshot {
+  version: number;
+  view: ViewName;
+  items: Item[];
+  selected: string[];
+  editing: string | null;
+  currentItem: string | null;
+  batchView: boolean;
+  inScope: string[];
+  sourceBytesInUse: number;
+  budgetLeft: number;
+  batchSession: boolean;
+  tab: string;
+  resultView: boolean;
+  /** The batch is joined into one output. */
+  joinSelected: boolean;
+  showFiles: boolean;
+  managingBatch: boolean;
+  activity: ActivityEntry[];
+  logOpen: boolean;
+  exporting: boolean;
+  adding: boolean;
+  saving: boolean;
+  busy: boolean;
+  message: string;
+  addPanelOpen: boolean;
+  queueExpanded: boolean;
+  pendingDeletion: PendingDeletion | null;
+  pendingDeletions: number;
+}
+
+export interface SampleGroup {
+  group: string;
+  samples: { id: string; label: string }[];
+}
+
+/** What every intent answers: the snapshot version that shows its effect. */
+export interface IntentAnswer {
+  version: number;
+}

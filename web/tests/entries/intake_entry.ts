@@ -1,0 +1,3 @@
+// Gives the intake test the same snapshot store the intake module waits on.
+export { uploadFiles } from "../../src/intake/intake";
+export { store } from "../../src/state/workspace_client";

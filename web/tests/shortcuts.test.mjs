@@ -1,0 +1,42 @@
+import assert from "node:assert/strict";
+import { test } from "node:test";
+import { loadTs } from "./load_ts.mjs";
+
+const { isUndoDeletion } = await loadTs("src/workspace/shortcuts.ts");
+
+const key = (over = {}) => ({
+  key: "z",
+  ctrlKey: true,
+  metaKey: false,
+  altKey: false,
+  shiftKey: false,
+  isComposing: false,
+  defaultPrevented: false,
+  ...over,
+});
+const state = (over = {}) => ({ pendingDeletions: 1, showFiles: false, addPanelOpen: false, busy: false, ...over });
+const focus = (over = {}) => ({ editable: false, insideFieldListOrDialog: false, ...over });
+
+test("Control/Command+Z undoes a deletion only when nothing else should take it", () => {
+  const cases = [
+    { name: "Control+Z", expect: true },
+    { name: "Command+Z", key: { ctrlKey: false, metaKey: true }, expect: true },
+    { name: "Control+Z with Caps Lock", key: { key: "Z" }, expect: true },
+    { name: "plain Z", key: { ctrlKey: false }, expect: false },
+    { name: "with Shift (redo)", key: { shiftKey: true }, expect: false },
+    { name: "with Alt", key: { altKey: true }, expect: false },
+    { name: "during composition", key: { isComposing: true }, expect: false },
+    { name: "already handled", key: { defaultPrevented: true }, expect: false },
+    { name: "another key", key: { key: "y" }, expect: false },
+    { name: "nothing pending", state: { pendingDeletions: 0 }, expect: false },
+    { name: "busy", state: { busy: true }, expect: false },
+    { name: "files dialog open", state: { showFiles: true }, expect: false },
+    { name: "add panel open", state: { addPanelOpen: true }, expect: false },
+    { name: "typing in a field", focus: { editable: true, insideFieldListOrDialog: true }, expect: false },
+    { name: "in a selection list or dialog", focus: { insideFieldListOrDialog: true }, expect: false },
+    { name: "in contenteditable", focus: { editable: true }, expect: false },
+  ];
+  for (const c of cases) {
+    assert.equal(isUndoDeletion(key(c.key), state(c.state), focus(c.focus)), c.expect, c.name);
+  }
+});
