@@ -3,6 +3,7 @@
 #include "engine/dispatch/pending_routes.hpp"
 #include "engine/failure.hpp"
 #include "engine/frames/image_sequence_export.hpp"
+#include "engine/gif/gif_export.hpp"
 #include "engine/frames/image_sequence_plan.hpp"
 #include "engine/icon/icon_export.hpp"
 #include "engine/image/still_image_export.hpp"
@@ -128,7 +129,7 @@ ConversionResult convertItem(const ConversionSource& item, const OutputSettings&
     return resultOf(exportStillImage(picture, settings, signal));
   }
   if (format == OutputFormat::gif) {
-    ConversionResult result = exportGif(item, settings, progress, signal);
+    ConversionResult result = resultOf(exportGif(picture, settings, progress, signal));
     dispatchCheckpoint(signal);
     return result;
   }

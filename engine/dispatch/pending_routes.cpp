@@ -18,9 +18,4 @@ ConversionResult renderLayeredExport(const ConversionSource&, const OutputSettin
   throw Failure("Exports with layers are not available yet.");
 }
 
-ConversionResult exportGif(const ConversionSource&, const OutputSettings&, const ProgressCallback&,
-                           const CancelToken&) {
-  throw Failure("GIF export is not available yet.");
-}
-
 }  // namespace corvelo

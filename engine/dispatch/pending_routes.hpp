@@ -12,7 +12,5 @@ ConversionResult encodeVisualClip(const ConversionSource& item, const OutputSett
                                   const ProgressCallback& onProgress, const CancelToken& signal);
 ConversionResult renderLayeredExport(const ConversionSource& item, const OutputSettings& settings,
                                      const ProgressCallback& onProgress, const CancelToken& signal);
-ConversionResult exportGif(const ConversionSource& item, const OutputSettings& settings,
-                           const ProgressCallback& onProgress, const CancelToken& signal);
 
 }  // namespace corvelo

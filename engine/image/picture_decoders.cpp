@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/failure.hpp"
+#include "engine/gif/gif_picture.hpp"
 #include "engine/image/still_image_type.hpp"
 
 namespace corvelo {
@@ -28,6 +29,7 @@ Canvas decodePicture(std::span<const std::uint8_t> bytes) {
   if (bytes.size() >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF) return decodeJpegPicture(bytes);
   if (bytes.size() >= 8 && bytes[0] == 0x89 && startsWith(bytes, 1, "PNG\r\n\x1a\n")) return decodePngPicture(bytes);
   if (startsWith(bytes, 0, "RIFF") && startsWith(bytes, 8, "WEBP")) return decodeWebpPicture(bytes);
+  if (startsWith(bytes, 0, "GIF87a") || startsWith(bytes, 0, "GIF89a")) return decodeGifPicture(bytes);
   const auto brands = ftypBrands(bytes);
   if (hasBrand(brands, {"avif", "avis"})) return decodeAvifPicture(bytes);
   if (hasBrand(brands, {"heic", "heix", "heim", "heis", "hevc", "hevx", "mif1", "msf1"})) {

@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "engine/failure.hpp"
+#include "engine/gif/gif_source.hpp"
 #include "engine/image/still_image_type.hpp"
 
 namespace corvelo {
@@ -16,8 +17,30 @@ std::string upperCase(std::string text) {
 
 }  // namespace
 
-ProbedSource probeGifSource(const MediaFile&) {
-  throw Failure("Still images and GIF files are not available yet.");
+// A GIF of more than one frame is an animated source with the timeline of
+// its frames; one of a single frame is a still image like any other. The
+// GIF source opened here is the one that later frame reads reuse.
+ProbedSource probeGifSource(const MediaFile& file) {
+  const std::shared_ptr<GifSource> gif = openGifSource(file);
+  ProbedSource probed;
+  probed.file = file;
+  SourceFacts& facts = probed.facts;
+  facts.inputFormat = "GIF";
+  facts.audio = false;
+  if (gif->frameCount() > 1) {
+    facts.kind = SourceKind::video;
+    facts.duration = gif->duration();
+    facts.width = gif->width();
+    facts.height = gif->height();
+    return probed;
+  }
+  ImageFacts image = inspectImage(file);
+  facts.kind = SourceKind::image;
+  facts.duration = 0;
+  facts.width = image.width;
+  facts.height = image.height;
+  probed.image = std::move(image);
+  return probed;
 }
 
 ProbedSource probeStillImageSource(const MediaFile& file) {

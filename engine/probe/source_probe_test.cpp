@@ -159,8 +159,8 @@ TEST_F(SourceProbeTest, RefusesFilesItCannotUse) {
       {mediaFile("half.mp4", Bytes(clip_->begin(), clip_->begin() + static_cast<std::ptrdiff_t>(clip_->size() / 2))),
        kUnsupported},
       {mediaFile("silence.wav", silentWave), "Choose a finite media file."},
-      {mediaFile("anim.GIF", *clip_), "Still images and GIF files are not available yet."},
-      {mediaFile("noname", *clip_, "image/gif"), "Still images and GIF files are not available yet."},
+      {mediaFile("anim.GIF", *clip_), "This file is not a GIF image."},
+      {mediaFile("noname", *clip_, "image/gif"), "This file is not a GIF image."},
       {mediaFile("photo.Jpeg", *clip_), "Choose a static PNG, JPEG, WebP, AVIF or HEIC image."},
       {mediaFile("picture", *clip_, "image/png"), "Choose a static PNG, JPEG, WebP, AVIF or HEIC image."},
   };
@@ -168,6 +168,34 @@ TEST_F(SourceProbeTest, RefusesFilesItCannotUse) {
     SCOPED_TRACE(c.file.name);
     EXPECT_EQ(failureOf(c.file), c.failure);
   }
+}
+
+TEST_F(SourceProbeTest, GifOfSeveralFramesIsAnAnimatedSource) {
+  const Bytes animated = test::makeMedia(*folder_, "anim.gif", "-f lavfi -i testsrc=size=90x60:rate=8:duration=1.5");
+  ASSERT_FALSE(animated.empty());
+  const ProbedSource clip = probeSource(mediaFile("Anim.GIF", animated));
+  EXPECT_EQ(clip.facts.kind, SourceKind::video);
+  EXPECT_EQ(clip.facts.inputFormat, "GIF");
+  EXPECT_NEAR(clip.facts.duration, 1.5, 0.02);  // 12 frames of 12 or 13 hundredths
+  EXPECT_EQ(clip.facts.width, 90);
+  EXPECT_EQ(clip.facts.height, 60);
+  EXPECT_FALSE(clip.facts.audio);
+  EXPECT_FALSE(clip.image);
+}
+
+// The still picture comes from inspectImage, which decodes GIF bytes with
+// the GIF reader.
+TEST_F(SourceProbeTest, GifOfOneFrameIsAStillImage) {
+  const Bytes still = test::makeMedia(*folder_, "still.gif", "-f lavfi -i testsrc=size=90x60 -frames:v 1");
+  ASSERT_FALSE(still.empty());
+  const ProbedSource picture = probeSource(mediaFile("still", still, "image/gif"));
+  EXPECT_EQ(picture.facts.kind, SourceKind::image);
+  EXPECT_EQ(picture.facts.inputFormat, "GIF");
+  EXPECT_EQ(picture.facts.duration, 0);
+  EXPECT_EQ(picture.facts.width, 90);
+  EXPECT_EQ(picture.facts.height, 60);
+  ASSERT_TRUE(picture.image);
+  EXPECT_FALSE(picture.image->thumbnail.empty());
 }
 
 TEST_F(SourceProbeTest, TypesStillImagesByTheirContent) {

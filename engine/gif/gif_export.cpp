@@ -1,0 +1,108 @@
+#include "engine/gif/gif_export.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+#include "engine/failure.hpp"
+#include "engine/gif/gif_frame_timing.hpp"
+#include "engine/gif/gif_limits.hpp"
+#include "engine/gif/gif_palette.hpp"
+#include "engine/gif/gif_quantize.hpp"
+#include "engine/gif/gif_writer.hpp"
+#include "engine/image/output_frame.hpp"
+#include "engine/image/output_frame_steps.hpp"
+#include "engine/image/pixel_rows.hpp"
+#include "engine/settings/gif_timing.hpp"
+#include "engine/settings/output_geometry.hpp"
+
+namespace corvelo {
+namespace {
+
+void throwIfCancelled(const CancelToken& cancel) {
+  if (cancel.cancelled()) throw Cancelled("Cancelled");
+}
+
+std::size_t outputCapacity(const OutputGeometry& g, int frames) {
+  const double sized = std::ceil(static_cast<double>(g.width) * g.height * frames * 1.5) + frames * 2048.0 + 1024;
+  return static_cast<std::size_t>(std::min(static_cast<double>(GifLimits::bytes), sized));
+}
+
+}  // namespace
+
+EncodedFile exportGifWith(const SourceFacts& item, const OutputSettings& settings, const GifFrameRenderer& render,
+                          const ProgressCallback& progress, const CancelToken& cancel) {
+  if (item.kind == SourceKind::image || item.width == 0) {
+    throw Failure("Animated GIF requires a video or animated GIF source.");
+  }
+  const double d = settings.end - settings.start;
+  const OutputGeometry g = outputGeometry(item, settings);
+  const int fps = gifFrameRate(settings);
+  if (!std::isfinite(d) || d <= 0 || d > GifLimits::seconds + 0.00000001 || settings.start < 0 ||
+      settings.end > item.duration + 0.01) {
+    throw Failure("GIF exports support a valid trim up to 15 seconds.");
+  }
+  if (g.width < 2 || g.width > GifLimits::width || g.height > GifLimits::height) {
+    throw Failure("GIF export is limited to 640 pixels wide and 960 pixels high.");
+  }
+  const int frames = gifFrameCount(d, fps);
+  if (frames > GifLimits::frames) {
+    throw Failure("GIF exports are limited to 300 frames; shorten the trim or lower FPS.");
+  }
+  const int colors = checkedGifColors(settings.gifColors);
+  const bool transparent = settings.outputBackground && settings.outputBackground->transparent;
+  const std::vector<std::uint32_t> palette = gifPalette(colors, transparent);
+
+  const std::size_t capacity = outputCapacity(g, frames);
+  GifWriter writer(g.width, g.height, palette, gifLoopCount(settings), capacity);
+  const GifQuantizer quantizer(colors, settings.gifDither);
+  GifFrameOptions options;
+  options.disposal = transparent ? 2 : 0;
+  if (transparent) options.transparentIndex = 0;
+
+  const auto width = static_cast<std::size_t>(g.width);
+  Bytes indices(width * static_cast<std::size_t>(g.height));
+  Bytes row(width * 4);
+  for (int k = 0; k < frames; ++k) {
+    throwIfCancelled(cancel);
+    const double time = settings.start + static_cast<double>(k) / fps;
+    const Canvas frame = render(time);
+    if (frame.width() != g.width || frame.height() != g.height) {
+      throw std::logic_error("GIF frame does not have the output size");
+    }
+    // Each row goes straight from the canvas through one small row buffer
+    // to its indices: over white when opaque, as straight RGBA when not.
+    const std::uint8_t* pixels = frame.row(0);
+    for (int y = 0; y < g.height; ++y, pixels += frame.stride()) {
+      std::uint8_t* out = indices.data() + static_cast<std::size_t>(y) * width;
+      if (transparent) {
+        unpremultiplyRow(pixels, row.data(), g.width);
+        quantizer.quantizeRow<0, 1, 2>(row.data(), g.width, y, out);
+        markGifTransparencyRow(out, row.data(), width);
+      } else {
+        overWhiteRow(pixels, row.data(), g.width);
+        quantizer.quantizeRow<2, 1, 0>(row.data(), g.width, y, out);
+      }
+    }
+    options.delay = gifFrameDelay(k, d, fps);
+    writer.addFrame(indices, options);
+    // One byte stays free for the trailer.
+    if (writer.size() >= capacity - 1) throwGifBufferFull();
+    if (progress) progress(static_cast<double>(k + 1) / frames);
+  }
+  return {writer.finish(), kGifMimeType};
+}
+
+EncodedFile exportGif(const RenderItem& item, const OutputSettings& settings, const ProgressCallback& progress,
+                      const CancelToken& cancel) {
+  // Layers are drawn by the caller of renderOutputFrame here, over the
+  // fitted, colour-edited frame.
+  const GifFrameRenderer render = [&](double seconds) {
+    Canvas canvas = renderOutputFrame(item, settings, seconds, false);
+    drawLayersStep(canvas, item, settings, seconds);
+    return canvas;
+  };
+  return exportGifWith(item.facts, settings, render, progress, cancel);
+}
+
+}  // namespace corvelo
