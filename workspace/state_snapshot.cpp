@@ -1,9 +1,11 @@
 #include "workspace/state_snapshot.hpp"
 
 #include <algorithm>
+#include <cctype>
 
 #include "engine/settings/settings_json.hpp"
 #include "workspace/derived_values.hpp"
+#include "workspace/export_list.hpp"
 
 namespace corvelo {
 namespace {
@@ -32,6 +34,72 @@ nlohmann::json pendingDeletionJson(const Workspace& workspace, std::chrono::stea
           {"name", latest.item.name},
           {"remainingMs", std::max<std::int64_t>(0, remaining)},
           {"durationMs", kUndoPeriod.count()}};
+}
+
+std::string percentEncoded(const std::string& text) {
+  static const char* hex = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : text) {
+    if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
+      out.push_back(static_cast<char>(c));
+    } else {
+      out += '%';
+      out += hex[c >> 4];
+      out += hex[c & 15];
+    }
+  }
+  return out;
+}
+
+// The export and save controls: what the buttons read and allow.
+void putRunAndSave(nlohmann::json& snapshot, const Workspace& workspace) {
+  const auto list = exportList(workspace);
+  const bool batchView = isBatchView(workspace);
+  std::string exportLabel = "Export file";
+  if (workspace.exporting && workspace.saving) {
+    exportLabel = "Saving\u2026";
+  } else if (workspace.exporting) {
+    exportLabel = "Exporting\u2026";
+  } else if (batchView) {
+    const std::size_t enabled = enabledItems(workspace).size();
+    exportLabel = "Export " + std::to_string(enabled) + (enabled == 1 ? " file" : " files");
+  }
+  const SaveDestination& destination = workspace.saveDestination;
+  nlohmann::json destinationJson = {{"kind", destination.kind}};
+  std::string destinationText = list.size() == 1 ? "Download file" : "Download a ZIP";
+  if (destination.isFolder()) {
+    destinationJson["label"] = destination.label;
+    destinationText = destination.label;
+  }
+  std::string saveButtonLabel = "Download export";
+  if (destination.isFolder()) {
+    saveButtonLabel = "Save completed exports to folder";
+  } else if (batchView) {
+    saveButtonLabel = "Download completed exports (ZIP)";
+  }
+  const auto current = itemsInScope(workspace);
+  const bool anyOutput = std::any_of(current.begin(), current.end(), [](const SourceItem* item) { return item->result.has_value(); });
+  nlohmann::json downloads = nlohmann::json::array();
+  for (const StartedDownload& download : workspace.downloads) {
+    downloads.push_back({{"id", download.id},
+                         {"url", download.blob.url() + "?download=" + percentEncoded(download.name)},
+                         {"name", download.name}});
+  }
+  snapshot["exportList"] = idsJson(list);
+  snapshot["exportLabel"] = exportLabel;
+  snapshot["canExport"] = !workspace.exporting && !workspace.adding && !list.empty();
+  snapshot["canCancel"] = workspace.exporting && !workspace.saving;
+  snapshot["save"] = {
+      {"destination", std::move(destinationJson)},
+      {"conflict", workspace.conflict},
+      {"inProgress", workspace.saveInProgress},
+      {"foldersAvailable", workspace.foldersAvailable},
+      {"heading", list.size() == 1 ? "Save file" : "Save files"},
+      {"destinationText", destinationText},
+      {"saveButtonLabel", saveButtonLabel},
+      {"canSave", !workspace.exporting && anyOutput},
+  };
+  snapshot["downloads"] = std::move(downloads);
 }
 
 }  // namespace
@@ -79,8 +147,13 @@ nlohmann::json itemJson(const Workspace& workspace, const SourceItem& item) {
 
 nlohmann::json stateSnapshot(const Workspace& workspace, std::uint64_t version,
                              std::chrono::steady_clock::time_point now) {
+  const auto names = plannedNames(workspace);
   nlohmann::json items = nlohmann::json::array();
-  for (const SourceItem& item : workspace.items) items.push_back(itemJson(workspace, item));
+  for (const SourceItem& item : workspace.items) {
+    nlohmann::json json = itemJson(workspace, item);
+    json["outputName"] = names.at(item.id);
+    items.push_back(std::move(json));
+  }
   nlohmann::json activity = nlohmann::json::array();
   for (const ActivityEntry& entry : workspace.activity.entries) activity.push_back(toJson(entry));
   nlohmann::json layers = nlohmann::json::array();
@@ -88,7 +161,7 @@ nlohmann::json stateSnapshot(const Workspace& workspace, std::uint64_t version,
   const SourceItem* current = currentItem(workspace);
   const SequenceSettings& sequence = workspace.sequence;
 
-  return {
+  nlohmann::json snapshot = {
       {"version", version},
       {"view", viewName(workspace)},
       {"items", std::move(items)},
@@ -138,6 +211,8 @@ nlohmann::json stateSnapshot(const Workspace& workspace, std::uint64_t version,
       {"pendingDeletion", pendingDeletionJson(workspace, now)},
       {"pendingDeletions", workspace.pendingDeletions.size()},
   };
+  putRunAndSave(snapshot, workspace);
+  return snapshot;
 }
 
 }  // namespace corvelo

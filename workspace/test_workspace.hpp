@@ -40,6 +40,14 @@ class FakeHost : public WorkspaceHost {
     std::lock_guard lock(mutex);
     published.push_back(snapshot);
   }
+  bool exportFoldersAvailable() const override { return foldersAvailable; }
+  void pickExportDirectory(std::function<void(PickedFolder)> done) override { done(pickedFolder); }
+  std::optional<std::string> writeExportFile(const std::string& token, const std::string& name,
+                                             std::span<const std::uint8_t> bytes,
+                                             const std::string& conflict) override {
+    if (!writer) throw Failure("Choose an export folder first");
+    return writer(token, name, bytes, conflict);
+  }
   SharedBytes programFile(const std::string& path) override {
     auto found = programFiles.find(path);
     return found == programFiles.end() ? nullptr : found->second;
@@ -64,6 +72,11 @@ class FakeHost : public WorkspaceHost {
   std::vector<nlohmann::json> published;
   std::map<std::string, SharedBytes> programFiles;
   PickedFiles picked;
+  bool foldersAvailable = true;  // read when a workspace starts
+  PickedFolder pickedFolder;
+  std::function<std::optional<std::string>(const std::string&, const std::string&, std::span<const std::uint8_t>,
+                                           const std::string&)>
+      writer;
   int tokenCount = 0;
   int blobCount = 0;
 };

@@ -4,6 +4,7 @@
 // own files. The host implements it; tests give a fake.
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,14 @@ struct PickedFiles {
   std::optional<std::string> failure;
 };
 
+// What the folder dialog gave: the chosen folder (token and label), nothing
+// when cancelled, or the host's failure text.
+struct PickedFolder {
+  std::optional<std::string> token;
+  std::string label;
+  std::optional<std::string> failure;
+};
+
 class WorkspaceHost {
  public:
   virtual ~WorkspaceHost() = default;
@@ -43,6 +52,17 @@ class WorkspaceHost {
 
   // Sends the state snapshot to every open page.
   virtual void publishState(const nlohmann::json& snapshot) = 0;
+
+  // Whether folders can be chosen (a desktop window exists).
+  virtual bool exportFoldersAvailable() const = 0;
+  // Opens the folder dialog; `done` runs once, on any thread.
+  virtual void pickExportDirectory(std::function<void(PickedFolder)> done) = 0;
+  // Writes one file into the chosen folder under the host's rules; answers
+  // the name written, nothing when skipped. Blocking: called from a job
+  // thread. Throws with the host's text.
+  virtual std::optional<std::string> writeExportFile(const std::string& token, const std::string& name,
+                                                     std::span<const std::uint8_t> bytes,
+                                                     const std::string& conflict) = 0;
 
   // One of the program's own served files ("/fixtures/music.mp3"), or null.
   virtual SharedBytes programFile(const std::string& path) = 0;

@@ -5,6 +5,7 @@
 
 #include "engine/settings/settings_change.hpp"
 #include "workspace/derived_values.hpp"
+#include "workspace/export_list.hpp"
 #include "workspace/queue_operations.hpp"
 #include "workspace/state_snapshot.hpp"
 
@@ -36,9 +37,13 @@ void moveCursor(SourceItem& item, const SettingsChange& change, bool fullSetting
 }  // namespace
 
 WorkspaceSession::WorkspaceSession(Core& core, WorkspaceHost& host, WorkspaceOptions options)
-    : core_(core), host_(host), options_(std::move(options)) {}
+    : core_(core), host_(host), options_(std::move(options)) {
+  state_.naming.pattern = defaultPattern_;
+  state_.foldersAvailable = host_.exportFoldersAvailable();
+}
 
 WorkspaceSession::~WorkspaceSession() {
+  alive_.reset();
   publishTimer_.cancel();
   releaseAll();
 }
@@ -71,6 +76,9 @@ void WorkspaceSession::publish() {
 // ---- lifetime --------------------------------------------------------------
 
 void WorkspaceSession::releaseAll() {
+  // A run still going is told to stop; its results are dropped.
+  stopRun();
+  releaseDownloads();
   for (PendingDeletion& pending : state_.pendingDeletions) {
     pending.timer.cancel();
     releaseItem(pending.item);
@@ -86,6 +94,8 @@ void WorkspaceSession::resetWorkspace() {
   releaseAll();
   ++generation_;
   state_ = Workspace{};
+  state_.naming.pattern = defaultPattern_;
+  state_.foldersAvailable = host_.exportFoldersAvailable();
   changed();
 }
 
@@ -175,7 +185,7 @@ void WorkspaceSession::deleteNow(const std::string& id) {
   if (emptied) {
     state_.savedPanels.clear();
     state_.activity.clear();
-    state_.naming = OutputNaming{};
+    state_.naming = OutputNaming{defaultPattern_, {}};
   }
   if (wasCurrent || emptied) corvelo::backToBatch(state_);
   if (emptied) {
@@ -295,6 +305,51 @@ void WorkspaceSession::openAddPanel() {
 void WorkspaceSession::closeAddPanel() {
   state_.addPanelOpen = false;
   changed();
+}
+
+void WorkspaceSession::setDefaultPattern(const std::optional<std::string>& stored) {
+  const std::string pattern = readDefaultPattern(stored);
+  // The page hands the stored value over once it loaded; a pattern the user
+  // already set stays.
+  if (state_.naming.pattern == defaultPattern_) state_.naming.pattern = pattern;
+  defaultPattern_ = pattern;
+  changed();
+}
+
+void WorkspaceSession::renameOutput(const std::string& id, const std::string& mode, const std::string& text) {
+  if (isBusy(state_)) return;
+  const std::string trimmed = trimmedText(text);
+  if (mode == "pattern") {
+    state_.naming.pattern = trimmed;
+  } else {
+    if (!findItem(state_, id)) return;
+    if (trimmed.empty()) {
+      state_.naming.overrides.erase(id);
+    } else {
+      state_.naming.overrides[id] = trimmed;
+    }
+  }
+  changed();
+}
+
+std::optional<std::string> WorkspaceSession::previewOutputName(const std::string& id, const std::string& mode,
+                                                               const std::string& text) const {
+  const SourceItem* item = findItem(state_, id);
+  if (!item) return std::nullopt;
+  OutputNaming naming = state_.naming;
+  const std::string trimmed = trimmedText(text);
+  if (mode == "pattern") {
+    naming.pattern = trimmed;
+  } else if (trimmed.empty()) {
+    naming.overrides.erase(id);
+  } else {
+    naming.overrides[id] = trimmed;
+  }
+  for (const PlannedOutput& planned : planOutputNames(planningListFor(state_, *item), naming)) {
+    const bool wanted = mode == "pattern" ? !naming.overrides.contains(planned.item->id) : planned.item == item;
+    if (wanted) return planned.name;
+  }
+  return std::nullopt;
 }
 
 void WorkspaceSession::setExporting(bool exporting) {

@@ -15,7 +15,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/dispatch/conversion.hpp"
 #include "engine/settings/output_settings.hpp"
+#include "engine/transcode/cancel_token.hpp"
 #include "workspace/core.hpp"
 #include "workspace/samples.hpp"
 #include "workspace/workspace_host.hpp"
@@ -31,6 +33,24 @@ struct WorkspaceOptions {
   SampleFetch sampleFetch;
   // Makes the generated test clip; by default the program's own generator.
   std::function<MediaFile()> generatedClip;
+  // Converts one item in a run; by default the engine's `convertItem`.
+  std::function<ConversionResult(const ConversionSource&, const OutputSettings&, const ProgressCallback&,
+                                 const CancelToken&)>
+      convert;
+};
+
+// A save fixed when it was prepared: the planned names (by item id, in
+// order), the destination and the conflict policy.
+struct PreparedSave {
+  std::vector<std::pair<std::string, std::string>> plan;  // item id → file name
+  SaveDestination destination;
+  std::string conflict;
+};
+
+// The end of a save: the report, or the failure's text (its own sentence).
+struct SaveReport {
+  std::optional<std::string> report;
+  std::optional<std::string> failure;
 };
 
 // For each file that became an item: its index in the given list and the item's id.
@@ -85,6 +105,37 @@ class WorkspaceSession {
   // The busy flag of a conversion run (set by run control).
   void setExporting(bool exporting);
 
+  // --- naming ----------------------------------------------------------------
+  // The stored default pattern the page read (null: absent or unreadable).
+  void setDefaultPattern(const std::optional<std::string>& stored);
+  // The rename dialog's Save: "file" or "pattern" mode with the field's text.
+  void renameOutput(const std::string& id, const std::string& mode, const std::string& text);
+  // The rename dialog's live preview.
+  std::optional<std::string> previewOutputName(const std::string& id, const std::string& mode,
+                                               const std::string& text) const;
+
+  // --- runs -------------------------------------------------------------------
+  // The per-item run; `ids` absent: the items in scope.
+  // `done` runs once the run ended (at once when the call is ignored).
+  void exportItems(const std::optional<std::vector<std::string>>& ids, std::function<void()> done = {});
+  // "Cancel export".
+  void cancelExport();
+
+  // --- saving -----------------------------------------------------------------
+  // Plans the names over `list` (default: the export list) and captures the
+  // destination and policy.
+  PreparedSave prepareSave(const std::optional<std::vector<const SourceItem*>>& list = std::nullopt) const;
+  // Saves the planned outputs of the given items; `done` runs on the core thread.
+  void runSave(const PreparedSave& prepared, const std::vector<std::string>& ids, std::function<void(SaveReport)> done);
+  // The save button: the export list's names, the given items (default: the
+  // current items with an output); the report goes to the message line.
+  void save(const std::optional<std::vector<std::string>>& ids, std::function<void()> done = {});
+  bool folderChosen() const { return state_.saveDestination.isFolder(); }
+  // "Choose folder…": `done` gets the label, nothing when cancelled, or the failure.
+  void chooseExportFolder(std::function<void(PickedFolder)> done);
+  // The destination dialog's Save.
+  void setSaveDestination(const std::string& kind, const std::string& conflict);
+
   // --- adding sources -------------------------------------------------------
   // The one intake routine; sets and clears `adding` itself.
   void addFiles(std::vector<MediaFile> files, std::optional<std::string> token, std::string origin,
@@ -106,6 +157,16 @@ class WorkspaceSession {
  private:
   struct IntakeRun;
   struct HostRun;
+  struct ExportRun;
+
+  void runNext(const std::shared_ptr<ExportRun>& run);
+  void runItemDone(const std::shared_ptr<ExportRun>& run, const std::string& id, JobOutcome<ConversionResult> outcome);
+  void runFinish(const std::shared_ptr<ExportRun>& run);
+  void runEnd(const std::shared_ptr<ExportRun>& run);
+  void stopRun();
+  std::int64_t heldOutputBytes() const;
+  void startDownload(const DownloadRequest& request);
+  void releaseDownloads();
 
   void changed();
   void publish();
@@ -134,6 +195,12 @@ class WorkspaceSession {
   bool publishScheduled_ = false;
   TimerHandle publishTimer_;
   std::chrono::steady_clock::time_point lastPublish_{};
+  // The stored default pattern, the starting `template` of every workspace.
+  std::string defaultPattern_ = kBuiltInPattern;
+  std::shared_ptr<ExportRun> run_;
+  // Work that ends after the session is gone finds this expired.
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  std::uint64_t downloadCount_ = 0;
 };
 
 }  // namespace corvelo

@@ -14,6 +14,7 @@
 #include "workspace/activity_log.hpp"
 #include "workspace/core.hpp"
 #include "workspace/output_naming.hpp"
+#include "workspace/save_outputs.hpp"
 #include "workspace/source_item.hpp"
 
 namespace corvelo {
@@ -21,6 +22,10 @@ namespace corvelo {
 // Source bytes one workspace may hold, items and pending deletions together.
 inline constexpr std::int64_t kSourceBudget = 104'857'600;
 inline constexpr std::chrono::milliseconds kUndoPeriod{10'000};
+// Output bytes one workspace may hold (150 MB).
+inline constexpr std::int64_t kHeldOutputLimit = 157'286'400;
+// How long a download's address stays valid.
+inline constexpr std::chrono::milliseconds kDownloadHold{30'000};
 
 // Still-image and combined-images settings.
 struct SequenceSettings {
@@ -51,6 +56,14 @@ struct PendingDeletion {
   std::chrono::steady_clock::time_point deadline;
   TimerHandle timer;
   bool dismissed = false;
+};
+
+// A download the page starts once: bytes at "/blob/<id>?download=<name>".
+struct StartedDownload {
+  std::uint64_t id = 0;
+  BlobRef blob;
+  std::string name;
+  TimerHandle release;
 };
 
 struct Workspace {
@@ -89,6 +102,14 @@ struct Workspace {
   bool addPanelOpen = false;
   bool queueExpanded = true;
   std::vector<PendingDeletion> pendingDeletions;  // oldest first
+  // The save panel: destination, conflict policy, the save-in-progress flag,
+  // the folder last chosen in the destination dialog, downloads to start.
+  SaveDestination saveDestination;
+  std::string conflict = "keep-both";
+  bool saveInProgress = false;
+  bool foldersAvailable = false;  // a desktop window can show the folder dialog
+  std::optional<SaveDestination> chosenFolder;
+  std::vector<StartedDownload> downloads;
 };
 
 }  // namespace corvelo

@@ -14,7 +14,7 @@ namespace {
 Canvas naturalFrame(const RenderItem& item, double seconds, bool exactGifTiming) {
   if (isStillImage(item.facts)) return loadImage(item.file);
   if (item.facts.inputFormat == "GIF") return renderAnimatedGifFrame(item, seconds, exactGifTiming);
-  return renderVideoFrame(item.file.view(), seconds, item.facts.duration);
+  return renderVideoFrame(item.file.bytes, seconds, item.facts.duration);
 }
 
 }  // namespace

@@ -3,10 +3,14 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <optional>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <vector>
 
 extern "C" {
 #include <libavutil/display.h>
+#include <libavutil/opt.h>
 #include <libavutil/pixdesc.h>
 }
 
@@ -23,6 +27,8 @@ constexpr double kEndMargin = 0.02;
 // A frame stamped within this much after the wanted time still counts as
 // showing then: container and codec clocks round differently.
 constexpr double kTimeTolerance = 0.001;
+// Threads converting one picture to the canvas's pixels (0: one per core).
+constexpr int kScalerThreads = 0;
 
 AVStream* primaryVideoTrack(AVFormatContext* format) {
   const int best = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
@@ -36,64 +42,72 @@ AVStream* primaryVideoTrack(AVFormatContext* format) {
   return nullptr;
 }
 
-// Decodes from the reader's position and keeps the last frame at or before
-// `target` (seconds on the container's clock). Stops at the first frame after it.
-FramePtr lastFrameAtOrBefore(AVFormatContext* format, AVStream* stream, AVCodecContext* decoder, double target) {
-  FramePtr best;
-  FramePtr frame = makeFrame();
-  PacketPtr packet = makePacket();
-  const double timeBase = av_q2d(stream->time_base);
-  bool passed = false;
-  const auto drain = [&]() {
-    while (!passed && avcodec_receive_frame(decoder, frame.get()) >= 0) {
-      const std::int64_t stamp = frame->best_effort_timestamp;
-      const bool showing = stamp == AV_NOPTS_VALUE || stamp * timeBase <= target + kTimeTolerance;
-      if (showing) {
-        best.reset(av_frame_alloc());
-        if (!best) throw std::bad_alloc();
-        av_frame_move_ref(best.get(), frame.get());
-      } else {
-        passed = true;
-      }
-      av_frame_unref(frame.get());
+// Converts decoded pictures to canvases of their coded size, keeping the
+// scaler (and its threads, which split each picture into bands) while the
+// pictures' format stays the same.
+class FrameConverter {
+ public:
+  Canvas convert(const AVFrame& frame) {
+    const Key key{frame.width, frame.height, frame.format, frame.colorspace, frame.color_range};
+    if (!scaler_ || !(key == key_)) {
+      scaler_.reset();
+      scaler_ = makeScaler(frame);
+      key_ = key;
     }
-  };
-  bool ended = false;
-  while (!passed && !ended) {
-    if (av_read_frame(format, packet.get()) < 0) {
-      ended = true;
-      avcodec_send_packet(decoder, nullptr);
-    } else {
-      if (packet->stream_index == stream->index) avcodec_send_packet(decoder, packet.get());
-      av_packet_unref(packet.get());
+    Canvas picture(frame.width, frame.height);
+    // The canvas's rows as the scaler's destination, owned by the canvas.
+    FramePtr destination = makeFrame();
+    destination->width = frame.width;
+    destination->height = frame.height;
+    destination->format = AV_PIX_FMT_BGRA;
+    destination->data[0] = picture.row(0);
+    destination->linesize[0] = picture.stride();
+    destination->buf[0] = av_buffer_create(picture.row(0), static_cast<std::size_t>(picture.stride()) * frame.height,
+                                           leaveToCanvas, nullptr, 0);
+    if (!destination->buf[0]) throw std::bad_alloc();
+    if (sws_scale_frame(scaler_.get(), destination.get(), &frame) < 0) throw Failure("No frame at this time.");
+    destination.reset();
+    const AVPixFmtDescriptor* descriptor = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(frame.format));
+    if (descriptor && (descriptor->flags & AV_PIX_FMT_FLAG_ALPHA)) {
+      for (int y = 0; y < picture.height(); ++y) premultiplyBgraRowInPlace(picture.row(y), picture.width());
     }
-    drain();
+    picture.markDirty();
+    return picture;
   }
-  return best;
-}
 
-// The picture of a decoded frame as a canvas of its coded size.
-Canvas frameToCanvas(const AVFrame& frame) {
-  Canvas picture(frame.width, frame.height);
-  SwsPtr scaler(sws_getContext(frame.width, frame.height, static_cast<AVPixelFormat>(frame.format), frame.width,
-                               frame.height, AV_PIX_FMT_BGRA, SWS_BILINEAR | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT,
-                               nullptr, nullptr, nullptr));
-  if (!scaler) throw Failure("No frame at this time.");
-  const int colourSpace = frame.colorspace == AVCOL_SPC_UNSPECIFIED ? SWS_CS_DEFAULT : frame.colorspace;
-  const int fullRange = frame.color_range == AVCOL_RANGE_JPEG ? 1 : 0;
-  const int* coefficients = sws_getCoefficients(colourSpace);
-  sws_setColorspaceDetails(scaler.get(), coefficients, fullRange, sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16,
-                           1 << 16);
-  std::uint8_t* planes[4] = {picture.row(0), nullptr, nullptr, nullptr};
-  int strides[4] = {picture.stride(), 0, 0, 0};
-  sws_scale(scaler.get(), frame.data, frame.linesize, 0, frame.height, planes, strides);
-  const AVPixFmtDescriptor* descriptor = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(frame.format));
-  if (descriptor && (descriptor->flags & AV_PIX_FMT_FLAG_ALPHA)) {
-    for (int y = 0; y < picture.height(); ++y) premultiplyBgraRowInPlace(picture.row(y), picture.width());
+ private:
+  struct Key {
+    int width, height, format;
+    AVColorSpace colorspace;
+    AVColorRange range;
+    bool operator==(const Key&) const = default;
+  };
+
+  static void leaveToCanvas(void*, std::uint8_t*) {}
+
+  static SwsPtr makeScaler(const AVFrame& frame) {
+    SwsPtr scaler(sws_alloc_context());
+    if (!scaler) throw std::bad_alloc();
+    SwsContext* s = scaler.get();
+    av_opt_set_int(s, "srcw", frame.width, 0);
+    av_opt_set_int(s, "srch", frame.height, 0);
+    av_opt_set_int(s, "src_format", frame.format, 0);
+    av_opt_set_int(s, "dstw", frame.width, 0);
+    av_opt_set_int(s, "dsth", frame.height, 0);
+    av_opt_set_int(s, "dst_format", AV_PIX_FMT_BGRA, 0);
+    av_opt_set_int(s, "sws_flags", SWS_BILINEAR | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT, 0);
+    av_opt_set_int(s, "threads", kScalerThreads, 0);
+    if (sws_init_context(s, nullptr, nullptr) < 0) throw Failure("No frame at this time.");
+    const int colourSpace = frame.colorspace == AVCOL_SPC_UNSPECIFIED ? SWS_CS_DEFAULT : frame.colorspace;
+    const int fullRange = frame.color_range == AVCOL_RANGE_JPEG ? 1 : 0;
+    sws_setColorspaceDetails(s, sws_getCoefficients(colourSpace), fullRange, sws_getCoefficients(SWS_CS_DEFAULT), 1, 0,
+                             1 << 16, 1 << 16);
+    return scaler;
   }
-  picture.markDirty();
-  return picture;
-}
+
+  SwsPtr scaler_;
+  Key key_{};
+};
 
 // The coded picture carried to the display: the track's display matrix
 // (rotation and mirroring) applied, then stretched to the display size,
@@ -130,51 +144,268 @@ Canvas upright(Canvas coded, const std::int32_t* matrix, DisplaySize display) {
   return shown;
 }
 
+// An open demuxer and decoder on one file's primary video track, with the
+// frame it showed last and the first frame after that one. A later time
+// reads on from there; an earlier time, or one far ahead, seeks first.
+class VideoReader {
+ public:
+  explicit VideoReader(std::span<const std::uint8_t> file)
+      : input_(file, nullptr), shown_(makeFrame()), next_(makeFrame()), scratch_(makeFrame()), packet_(makePacket()) {
+    if (avformat_find_stream_info(input_.get(), nullptr) < 0) throw Failure("No video frame in this file.");
+    stream_ = primaryVideoTrack(input_.get());
+    if (!stream_) throw Failure("No video frame in this file.");
+    for (unsigned i = 0; i < input_->nb_streams; ++i) {
+      if (input_->streams[i] != stream_) input_->streams[i]->discard = AVDISCARD_ALL;
+    }
+    // The source timeline starts at the container's earliest start.
+    if (input_->start_time != AV_NOPTS_VALUE && input_->start_time > 0) {
+      origin_ = static_cast<double>(input_->start_time) / AV_TIME_BASE;
+    }
+    timeBase_ = av_q2d(stream_->time_base);
+    firstTimestamp_ = stream_->start_time != AV_NOPTS_VALUE ? stream_->start_time * timeBase_ - origin_ : 0;
+    // One picture is wanted at first: slice threads only, no frame-thread
+    // latency or memory.
+    decoder_ = openDecoder(*stream_, threads_);
+    if (!decoder_) throw Failure("No frame at this time.");
+  }
+
+  // The frame showing at `seconds`, clamped as renderVideoFrame describes.
+  Canvas frameAt(double seconds, double duration) {
+    const double target = targetOf(seconds, duration);
+    if (!readsOnTo(target)) {
+      seekBefore(target);
+    } else if (target > target_ && threads_ != DecoderThreads::frames) {
+      // A series is being read: decoding whole frames in parallel pays
+      // from here on, after reading once more from the last key frame.
+      if (CodecContextPtr series = openDecoder(*stream_, DecoderThreads::frames)) {
+        decoder_ = std::move(series);
+        threads_ = DecoderThreads::frames;
+        seekBefore(target);
+      } else {
+        readForward(target);
+      }
+    } else if (target >= target_) {
+      readForward(target);
+    }
+    // (An earlier time that still shows the same frame needs no reading.)
+    target_ = target;
+    if (!haveShown_ || shown_->width <= 0 || shown_->height <= 0) throw Failure("No frame at this time.");
+
+    std::size_t matrixSize = 0;
+    const auto* matrix = reinterpret_cast<const std::int32_t*>(
+        av_stream_get_side_data(stream_, AV_PKT_DATA_DISPLAYMATRIX, &matrixSize));
+    if (matrixSize < 9 * sizeof(std::int32_t)) matrix = nullptr;
+    const AVRational aspect = av_guess_sample_aspect_ratio(input_.get(), stream_, shown_.get());
+    const DisplaySize display = displaySizeOf(shown_->width, shown_->height, aspect.num, aspect.den, matrix);
+    return upright(converter_.convert(*shown_), matrix, display);
+  }
+
+  // True when the frame at `seconds` comes without seeking.
+  bool readsOnTo(double seconds, double duration) const { return readsOnTo(targetOf(seconds, duration)); }
+
+ private:
+  // Seconds on the container's clock.
+  double targetOf(double seconds, double duration) const {
+    const double wanted =
+        std::max(firstTimestamp_, std::min(std::max(0.0, seconds), std::max(0.0, duration - kEndMargin)));
+    return origin_ + wanted;
+  }
+
+  bool readsOnTo(double target) const {
+    if (!haveShown_) return false;
+    if (target < target_) {
+      // Still the same frame when it shows at the earlier time too.
+      const std::int64_t stamp = shown_->best_effort_timestamp;
+      return stamp != AV_NOPTS_VALUE && stamp * timeBase_ <= target + kTimeTolerance;
+    }
+    if (target <= decodedUpTo_ + kFarAhead) return true;
+    // Far ahead: seeking pays only when the key frame before the time lies
+    // beyond what has been decoded.
+    const int entry = av_index_search_timestamp(stream_, static_cast<std::int64_t>(std::floor(target / timeBase_)),
+                                                AVSEEK_FLAG_BACKWARD);
+    const AVIndexEntry* key = entry >= 0 ? avformat_index_get_entry(stream_, entry) : nullptr;
+    return key && key->timestamp * timeBase_ <= decodedUpTo_;
+  }
+
+  bool showsAt(const AVFrame& frame, double target) const {
+    const std::int64_t stamp = frame.best_effort_timestamp;
+    return stamp == AV_NOPTS_VALUE || stamp * timeBase_ <= target + kTimeTolerance;
+  }
+
+  void restart() {
+    avcodec_flush_buffers(decoder_.get());
+    av_frame_unref(shown_.get());
+    av_frame_unref(next_.get());
+    haveShown_ = haveNext_ = flushed_ = ended_ = false;
+    decodedUpTo_ = -INFINITY;
+  }
+
+  void seekBefore(double target) {
+    restart();
+    av_seek_frame(input_.get(), stream_->index, static_cast<std::int64_t>(std::floor(target / timeBase_)),
+                  AVSEEK_FLAG_BACKWARD);
+    readForward(target);
+    if (haveShown_) return;
+    // The seek may land past the wanted time (a missing or coarse index):
+    // read once more from the top.
+    restart();
+    avformat_seek_file(input_.get(), stream_->index, INT64_MIN, INT64_MIN, INT64_MIN, AVSEEK_FLAG_BACKWARD);
+    readForward(target);
+  }
+
+  // Decodes on and keeps the last frame at or before `target`; stops at the
+  // first frame after it, which is kept for the next call.
+  void readForward(double target) {
+    if (haveNext_) {
+      if (!showsAt(*next_, target)) return;
+      take(next_);
+      haveNext_ = false;
+    }
+    while (!ended_) {
+      const int received = avcodec_receive_frame(decoder_.get(), scratch_.get());
+      if (received >= 0) {
+        const std::int64_t stamp = scratch_->best_effort_timestamp;
+        if (stamp != AV_NOPTS_VALUE) decodedUpTo_ = std::max(decodedUpTo_, stamp * timeBase_);
+        if (showsAt(*scratch_, target)) {
+          take(scratch_);
+          continue;
+        }
+        std::swap(next_, scratch_);
+        haveNext_ = true;
+        return;
+      }
+      if (received == AVERROR_EOF || flushed_) {
+        ended_ = true;
+        return;
+      }
+      // The decoder wants more (or skipped a broken picture): feed it.
+      if (av_read_frame(input_.get(), packet_.get()) < 0) {
+        avcodec_send_packet(decoder_.get(), nullptr);
+        flushed_ = true;
+      } else {
+        if (packet_->stream_index == stream_->index) avcodec_send_packet(decoder_.get(), packet_.get());
+        av_packet_unref(packet_.get());
+      }
+    }
+  }
+
+  // Makes `frame` the shown one and leaves it empty.
+  void take(FramePtr& frame) {
+    std::swap(shown_, frame);
+    av_frame_unref(frame.get());
+    haveShown_ = true;
+  }
+
+  // Beyond this many seconds past the last decoded frame, a key frame
+  // nearer the wanted time is sought.
+  static constexpr double kFarAhead = 2.0;
+
+  MemoryInput input_;
+  AVStream* stream_ = nullptr;
+  CodecContextPtr decoder_;
+  DecoderThreads threads_ = DecoderThreads::slices;
+  double origin_ = 0;
+  double timeBase_ = 0;
+  double firstTimestamp_ = 0;
+  FramePtr shown_;    // the last frame at or before target_, when haveShown_
+  FramePtr next_;     // the first frame after it, when haveNext_
+  FramePtr scratch_;  // receives decoded frames
+  PacketPtr packet_;
+  bool haveShown_ = false;
+  bool haveNext_ = false;
+  bool flushed_ = false;  // the end of the input was sent to the decoder
+  bool ended_ = false;    // and every frame came out
+  double target_ = -INFINITY;
+  double decodedUpTo_ = -INFINITY;  // the latest time stamp decoded since the last seek
+  FrameConverter converter_;
+};
+
+// Readers parked between calls, the most recently used first. A reader is
+// taken out while it draws, so two threads never share one; a file's bytes
+// are held weakly and a released file's readers are dropped.
+class ReaderShelf {
+ public:
+  std::unique_ptr<VideoReader> take(const SharedBytes& file, double seconds, double duration) {
+    std::vector<std::unique_ptr<VideoReader>> dropped;  // closed after the lock is let go
+    std::lock_guard lock(mutex_);
+    dropReleased(dropped);
+    auto chosen = parked_.end();
+    for (auto it = parked_.begin(); it != parked_.end(); ++it) {
+      if (it->file.lock() != file) continue;
+      if (it->reader->readsOnTo(seconds, duration)) {
+        chosen = it;
+        break;
+      }
+      if (chosen == parked_.end()) chosen = it;
+    }
+    if (chosen == parked_.end()) return nullptr;
+    std::unique_ptr<VideoReader> reader = std::move(chosen->reader);
+    parked_.erase(chosen);
+    return reader;
+  }
+
+  void park(const SharedBytes& file, std::unique_ptr<VideoReader> reader) {
+    std::vector<std::unique_ptr<VideoReader>> dropped;
+    std::lock_guard lock(mutex_);
+    dropReleased(dropped);
+    parked_.insert(parked_.begin(), Parked{file, std::move(reader)});
+    while (parked_.size() > kKept) {
+      dropped.push_back(std::move(parked_.back().reader));
+      parked_.pop_back();
+    }
+  }
+
+  std::size_t count() {
+    std::vector<std::unique_ptr<VideoReader>> dropped;
+    std::lock_guard lock(mutex_);
+    dropReleased(dropped);
+    return parked_.size();
+  }
+
+ private:
+  struct Parked {
+    std::weak_ptr<const Bytes> file;
+    std::unique_ptr<VideoReader> reader;
+  };
+
+  void dropReleased(std::vector<std::unique_ptr<VideoReader>>& dropped) {
+    for (auto it = parked_.begin(); it != parked_.end();) {
+      if (it->file.expired()) {
+        dropped.push_back(std::move(it->reader));
+        it = parked_.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+
+  static constexpr std::size_t kKept = 4;
+  std::mutex mutex_;
+  std::vector<Parked> parked_;
+};
+
+ReaderShelf& shelf() {
+  static ReaderShelf readers;
+  return readers;
+}
+
 }  // namespace
 
 Canvas renderVideoFrame(std::span<const std::uint8_t> file, double seconds, double duration) {
-  MemoryInput input(file, nullptr);
-  if (avformat_find_stream_info(input.get(), nullptr) < 0) throw Failure("No video frame in this file.");
-  AVStream* stream = primaryVideoTrack(input.get());
-  if (!stream) throw Failure("No video frame in this file.");
-  for (unsigned i = 0; i < input->nb_streams; ++i) {
-    if (input->streams[i] != stream) input->streams[i]->discard = AVDISCARD_ALL;
-  }
-
-  // The source timeline starts at the container's earliest start.
-  double origin = 0;
-  if (input->start_time != AV_NOPTS_VALUE && input->start_time > 0) {
-    origin = static_cast<double>(input->start_time) / AV_TIME_BASE;
-  }
-  const double timeBase = av_q2d(stream->time_base);
-  const double firstTimestamp = stream->start_time != AV_NOPTS_VALUE ? stream->start_time * timeBase - origin : 0;
-  const double wanted = std::max(firstTimestamp, std::min(std::max(0.0, seconds), std::max(0.0, duration - kEndMargin)));
-  const double target = origin + wanted;
-
-  // One picture is wanted: slice threads only, no frame-thread latency.
-  CodecContextPtr decoder = openDecoder(*stream, DecoderThreads::slices);
-  if (!decoder) throw Failure("No frame at this time.");
-  av_seek_frame(input.get(), stream->index, static_cast<std::int64_t>(std::floor(target / timeBase)),
-                AVSEEK_FLAG_BACKWARD);
-  FramePtr frame = lastFrameAtOrBefore(input.get(), stream, decoder.get(), target);
-  if (!frame) {
-    // The seek may land past the wanted time (a missing or coarse index):
-    // read once more from the top.
-    avcodec_flush_buffers(decoder.get());
-    avformat_seek_file(input.get(), stream->index, INT64_MIN, INT64_MIN, INT64_MIN, AVSEEK_FLAG_BACKWARD);
-    frame = lastFrameAtOrBefore(input.get(), stream, decoder.get(), target);
-  }
-  if (!frame || frame->width <= 0 || frame->height <= 0) throw Failure("No frame at this time.");
-
-  std::size_t matrixSize = 0;
-  const auto* matrix = reinterpret_cast<const std::int32_t*>(
-      av_stream_get_side_data(stream, AV_PKT_DATA_DISPLAYMATRIX, &matrixSize));
-  if (matrixSize < 9 * sizeof(std::int32_t)) matrix = nullptr;
-  const AVRational aspect = av_guess_sample_aspect_ratio(input.get(), stream, frame.get());
-  const DisplaySize display = displaySizeOf(frame->width, frame->height, aspect.num, aspect.den, matrix);
-  Canvas coded = frameToCanvas(*frame);
-  frame.reset();
-  return upright(std::move(coded), matrix, display);
+  VideoReader reader(file);
+  return reader.frameAt(seconds, duration);
 }
+
+Canvas renderVideoFrame(const SharedBytes& file, double seconds, double duration) {
+  if (!file) return renderVideoFrame(std::span<const std::uint8_t>(), seconds, duration);
+  std::unique_ptr<VideoReader> reader = shelf().take(file, seconds, duration);
+  if (!reader) reader = std::make_unique<VideoReader>(*file);
+  // A reader that failed is not parked again: its position is unknown.
+  Canvas frame = reader->frameAt(seconds, duration);
+  shelf().park(file, std::move(reader));
+  return frame;
+}
+
+std::size_t openVideoReaderCount() { return shelf().count(); }
 
 }  // namespace corvelo

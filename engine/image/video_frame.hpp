@@ -1,8 +1,10 @@
 #pragma once
 // One frame of a video file, upright, at its display size.
+#include <cstddef>
 #include <cstdint>
 #include <span>
 
+#include "engine/bytes.hpp"
 #include "engine/image/canvas.hpp"
 
 namespace corvelo {
@@ -11,7 +13,17 @@ namespace corvelo {
 // whose presentation time is at or before it), taken no earlier than the
 // track's first timestamp and no later than `duration` − 0.02 s. Fails with
 // "No video frame in this file." without a video track and "No frame at this
-// time." when no frame can be decoded there.
+// time." when no frame can be decoded there. Opens the file for this one frame.
 Canvas renderVideoFrame(std::span<const std::uint8_t> file, double seconds, double duration);
+
+// The same frame, from a reader kept open for the file between calls: a
+// series of calls with the same or later times costs one forward decode.
+// Readers are kept for a few files at most and are dropped once their file
+// is released; calls from several threads each get a reader of their own.
+Canvas renderVideoFrame(const SharedBytes& file, double seconds, double duration);
+
+// How many readers are kept open between calls, after dropping those whose
+// file was released.
+std::size_t openVideoReaderCount();
 
 }  // namespace corvelo

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/settings/settings_json.hpp"
+#include "src/export_files/export_directories.hpp"
 #include "src/lib/blob_store.hpp"
 #include "src/lib/command_args.hpp"
 #include "src/lib/commands.hpp"
@@ -18,8 +19,14 @@ namespace corvelo {
 class WorkspaceChannel::HostSide final : public WorkspaceHost {
  public:
   HostSide(SourceFiles& sourceFiles, BlobStore& blobs, EventHub& events, const EmbeddedFiles& files,
-           const CommandTable& commands)
-      : sourceFiles_(sourceFiles), blobs_(blobs), events_(events), files_(files), commands_(commands) {}
+           const CommandTable& commands, ExportDirectories* folders, bool foldersAvailable)
+      : sourceFiles_(sourceFiles),
+        blobs_(blobs),
+        events_(events),
+        files_(files),
+        commands_(commands),
+        folders_(folders),
+        foldersAvailable_(folders && foldersAvailable) {}
 
   Bytes readSourceFile(const std::string& token) override { return sourceFiles_.read(token); }
   void releaseSourceFile(const std::string& token) override { sourceFiles_.release(token); }
@@ -39,6 +46,32 @@ class WorkspaceChannel::HostSide final : public WorkspaceHost {
     });
   }
 
+  bool exportFoldersAvailable() const override { return foldersAvailable_; }
+
+  void pickExportDirectory(std::function<void(PickedFolder)> done) override {
+    commands_.invoke("pick_export_directory", nlohmann::json::object(), [done](CommandResult result) {
+      PickedFolder picked;
+      if (const auto* ref = std::get_if<nlohmann::json>(&result)) {
+        if (ref->is_object()) {
+          picked.token = ref->at("token").get<std::string>();
+          picked.label = ref->at("label").get<std::string>();
+        }
+      } else if (const auto* failure = std::get_if<CommandFailure>(&result)) {
+        picked.failure = failure->text;
+      }
+      done(std::move(picked));
+    });
+  }
+
+  std::optional<std::string> writeExportFile(const std::string& token, const std::string& name,
+                                             std::span<const std::uint8_t> bytes,
+                                             const std::string& conflict) override {
+    // In-process, with the same checks and texts as "write_export_file"; the
+    // bytes are read where the workspace holds them.
+    if (!folders_) throw Failure("Choose an export folder first");
+    return folders_->write(token, name, bytes, conflict);
+  }
+
   std::string addBlob(SharedBytes bytes, const std::string& mediaType) override {
     return blobs_.add(std::move(bytes), mediaType);
   }
@@ -52,6 +85,8 @@ class WorkspaceChannel::HostSide final : public WorkspaceHost {
   EventHub& events_;
   const EmbeddedFiles& files_;
   const CommandTable& commands_;
+  ExportDirectories* folders_;
+  bool foldersAvailable_;
 };
 
 namespace {
@@ -96,7 +131,14 @@ WorkspaceChannel::WorkspaceChannel(Core& core, SourceFiles& sourceFiles, BlobSto
                                    const EmbeddedFiles& files, const CommandTable& commands,
                                    WorkspaceOptions options)
     : core_(core),
-      host_(std::make_unique<HostSide>(sourceFiles, blobs, events, files, commands)),
+      host_(std::make_unique<HostSide>(sourceFiles, blobs, events, files, commands, nullptr, false)),
+      session_(std::make_unique<WorkspaceSession>(core, *host_, std::move(options))) {}
+
+WorkspaceChannel::WorkspaceChannel(Core& core, SourceFiles& sourceFiles, BlobStore& blobs, EventHub& events,
+                                   const EmbeddedFiles& files, const CommandTable& commands,
+                                   ExportDirectories& folders, bool foldersAvailable, WorkspaceOptions options)
+    : core_(core),
+      host_(std::make_unique<HostSide>(sourceFiles, blobs, events, files, commands, &folders, foldersAvailable)),
       session_(std::make_unique<WorkspaceSession>(core, *host_, std::move(options))) {}
 
 WorkspaceChannel::~WorkspaceChannel() = default;
@@ -196,6 +238,68 @@ void WorkspaceChannel::addCommands(CommandTable& table) {
     std::string text = requireString(args, "showMessage", "text");
     std::string prefix = args.contains("prefix") ? requireString(args, "showMessage", "prefix") : "";
     return [&session, text, prefix] { session.showMessage(text, prefix); };
+  });
+
+  table.add("setDefaultPattern", [&core, &session](const nlohmann::json& args, Reply reply) {
+    std::optional<std::string> stored;
+    if (args.contains("pattern") && !args["pattern"].is_null()) stored = requireString(args, "setDefaultPattern", "pattern");
+    core.post([&session, stored, reply] {
+      session.setDefaultPattern(stored);
+      reply(versionJson(session));
+    });
+  });
+  auto renameMode = [](const nlohmann::json& args, const std::string& command) {
+    std::string mode = requireString(args, command, "mode");
+    if (mode != "file" && mode != "pattern") {
+      throw ArgumentError("invalid args `mode` for command `" + command + "`: expected \"file\" or \"pattern\"");
+    }
+    return mode;
+  };
+  intent("renameOutput", [&session, renameMode](const nlohmann::json& args) -> std::function<void()> {
+    std::string id = requireString(args, "renameOutput", "id");
+    std::string mode = renameMode(args, "renameOutput");
+    std::string text = requireString(args, "renameOutput", "text");
+    return [&session, id, mode, text] { session.renameOutput(id, mode, text); };
+  });
+  table.add("previewOutputName", [&core, &session, renameMode](const nlohmann::json& args, Reply reply) {
+    std::string id = requireString(args, "previewOutputName", "id");
+    std::string mode = renameMode(args, "previewOutputName");
+    std::string text = requireString(args, "previewOutputName", "text");
+    core.post([&session, id, mode, text, reply] {
+      auto name = session.previewOutputName(id, mode, text);
+      reply(nlohmann::json{{"name", name ? nlohmann::json(*name) : nlohmann::json(nullptr)}});
+    });
+  });
+  intent("exportItems", [&session](const nlohmann::json& args) -> std::function<void()> {
+    auto ids = optionalIds(args, "exportItems", "ids");
+    return [&session, ids] { session.exportItems(ids); };
+  });
+  intent("cancelExport", [&session](const nlohmann::json&) -> std::function<void()> {
+    return [&session] { session.cancelExport(); };
+  });
+  intent("saveOutputs", [&session](const nlohmann::json& args) -> std::function<void()> {
+    auto ids = optionalIds(args, "saveOutputs", "ids");
+    return [&session, ids] { session.save(ids); };
+  });
+  table.add("chooseExportFolder", [&core, &session](const nlohmann::json&, Reply reply) {
+    core.post([&session, reply] {
+      session.chooseExportFolder([&session, reply](PickedFolder picked) {
+        if (picked.failure) return reply(CommandFailure{*picked.failure});
+        nlohmann::json folder = picked.token ? nlohmann::json{{"label", picked.label}} : nlohmann::json(nullptr);
+        reply(nlohmann::json{{"version", session.version()}, {"folder", std::move(folder)}});
+      });
+    });
+  });
+  intent("setSaveDestination", [&session](const nlohmann::json& args) -> std::function<void()> {
+    std::string kind = requireString(args, "setSaveDestination", "kind");
+    std::string conflict = requireString(args, "setSaveDestination", "conflict");
+    if (kind != "download" && kind != "desktop") {
+      throw ArgumentError("invalid args `kind` for command `setSaveDestination`: expected \"download\" or \"desktop\"");
+    }
+    if (conflict != "keep-both" && conflict != "skip") {
+      throw ArgumentError("invalid args `conflict` for command `setSaveDestination`: expected \"keep-both\" or \"skip\"");
+    }
+    return [&session, kind, conflict] { session.setSaveDestination(kind, conflict); };
   });
 
   addition("pickFiles", [&session](const nlohmann::json&, std::function<void()> done) {

@@ -14,6 +14,7 @@ class CommandTable;
 class Core;
 class EmbeddedFiles;
 class EventHub;
+class ExportDirectories;
 class SourceFiles;
 class WorkspaceSession;
 struct SourceFileRef;
@@ -26,6 +27,11 @@ class WorkspaceChannel {
                    const EmbeddedFiles& files, const CommandTable& commands);
   WorkspaceChannel(Core& core, SourceFiles& sourceFiles, BlobStore& blobs, EventHub& events,
                    const EmbeddedFiles& files, const CommandTable& commands, WorkspaceOptions options);
+  // With folder saving: writes go straight into `folders`; the folder dialog
+  // is the "pick_export_directory" command of `commands`.
+  WorkspaceChannel(Core& core, SourceFiles& sourceFiles, BlobStore& blobs, EventHub& events,
+                   const EmbeddedFiles& files, const CommandTable& commands, ExportDirectories& folders,
+                   bool foldersAvailable, WorkspaceOptions options);
   // Releases what the workspace holds. Destroy it once the core loop stopped.
   ~WorkspaceChannel();
 

@@ -5,10 +5,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <nlohmann/json.hpp>
 
 #include "engine/probe/test_media.hpp"
 #include "src/lib/host.hpp"
+#include "src/lib/test_folder.hpp"
 #include "src/lib/test_http_client.hpp"
 #include "src/platform/dialogs.hpp"
 #include "src/platform/file_manager.hpp"
@@ -125,6 +128,60 @@ TEST_F(WorkspaceChannelTest, IntentsAnswerTheirVersionAndAPageLoadStartsAfresh) 
   EXPECT_TRUE(fresh["items"].empty());
   EXPECT_GT(fresh["version"].get<int>(), state["version"].get<int>());
   EXPECT_EQ(request(port, {"GET", blob, {cookie}}).status, 404);
+}
+
+// A desktop whose folder dialog answers a prepared folder.
+class FolderDialogs final : public Dialogs {
+ public:
+  bool available() const override { return true; }
+  void pickFiles(std::function<void(std::vector<std::string>)> done) override { done({}); }
+  void pickFolder(std::function<void(std::optional<std::string>)> done) override { done(folder); }
+  std::optional<std::string> folder;
+};
+
+TEST(WorkspaceDesktopSave, ARunSavesIntoTheChosenFolderThroughTheHost) {
+  test::TestFolder exports;
+  FolderDialogs dialogs;
+  NoFileManager fileManager;
+  Host host(dialogs, fileManager, 0);
+  const int port = host.channel().port();
+  const std::pair<std::string, std::string> cookie{"Cookie", "corvelo_key=" + host.channel().secret()};
+  auto command = [&](const std::string& name, const nlohmann::json& args) {
+    return request(port, {"POST", "/ipc/" + name, {cookie, {"Content-Type", "application/json"}}, args.dump()});
+  };
+  TestConnection stream(port);
+  stream.send("GET /events HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\nCookie: " + cookie.second +
+              "\r\n\r\n");
+  stream.readUntil("retry: 1000");
+
+  const Bytes clip = test::wavBytes(16000);
+  const auto uploaded = request(port, {"POST", "/upload?name=tone.wav", {cookie, {"Content-Type", "application/octet-stream"}},
+                                       std::string(clip.begin(), clip.end())});
+  ASSERT_EQ(uploaded.status, 200) << uploaded.body;
+
+  // Cancelling the dialog chooses nothing; then a folder is chosen.
+  auto picked = command("chooseExportFolder", nlohmann::json::object());
+  ASSERT_EQ(picked.status, 200) << picked.body;
+  EXPECT_TRUE(nlohmann::json::parse(picked.body)["folder"].is_null());
+  dialogs.folder = exports.path().string();
+  picked = command("chooseExportFolder", nlohmann::json::object());
+  ASSERT_EQ(picked.status, 200) << picked.body;
+  EXPECT_EQ(nlohmann::json::parse(picked.body)["folder"]["label"], exports.path().string());
+  EXPECT_EQ(command("setSaveDestination", {{"kind", "desktop"}, {"conflict", "keep-both"}}).status, 200);
+  EXPECT_EQ(command("setSaveDestination", {{"kind", "desktop"}, {"conflict", "overwrite"}}).status, 400);
+
+  ASSERT_EQ(command("exportItems", nlohmann::json::object()).status, 200);
+  const nlohmann::json state = lastState(stream.readUntil("exports complete. Saved"));
+  const std::string name = state["items"][0]["outputName"];
+  EXPECT_EQ(state["message"], "1 of 1 exports complete. Saved 1 file to " + exports.path().string() + ". " + name);
+  EXPECT_EQ(state["save"]["destinationText"], exports.path().string());
+  EXPECT_EQ(std::filesystem::file_size(exports / name), state["items"][0]["result"]["bytes"].get<std::uint64_t>());
+
+  // Saving again keeps both files.
+  ASSERT_EQ(command("saveOutputs", nlohmann::json::object()).status, 200);
+  const std::string numbered = name.substr(0, name.rfind('.')) + " (2)" + name.substr(name.rfind('.'));
+  const nlohmann::json again = lastState(stream.readUntil(numbered));
+  EXPECT_EQ(again["message"], "Saved 1 file to " + exports.path().string() + ". " + numbered);
 }
 
 }  // namespace

@@ -195,7 +195,7 @@ describe("Corvelo workspace", () => {
       ]);
       await page.getByRole("heading", { name: "Batch Editor" }).waitFor();
       await waitForOrder(page, ["tone.wav", "gradient.png"]);
-      assert.equal(await page.getByRole("button", { name: "2 Files" }).getAttribute("aria-expanded"), "true");
+      assert.equal(await page.getByRole("button", { name: "2 Files", exact: true }).getAttribute("aria-expanded"), "true");
 
       const thumbnail = page.getByRole("img", { name: "Preview of gradient.png" });
       await thumbnail.waitFor();
@@ -291,11 +291,11 @@ describe("Corvelo workspace", () => {
       await page.getByRole("img", { name: "Preview of bouncing-ball.gif" }).waitFor();
       assert.equal(await page.getByRole("button", { name: "Add files" }).evaluate((b) => b === document.activeElement), true, "the focus returns to the add button");
 
-      await page.getByRole("button", { name: "3 Files" }).click();
+      await page.getByRole("button", { name: "3 Files", exact: true }).click();
       const summary = page.getByRole("list", { name: "Files in this batch" });
       await summary.waitFor();
       assert.match(await summary.innerText(), /bouncing-ball\.gif\s+GIF · \d+:\d\d\.\d/);
-      await page.getByRole("button", { name: "3 Files" }).click();
+      await page.getByRole("button", { name: "3 Files", exact: true }).click();
       await page.getByRole("button", { name: "Reorder gradient.png" }).waitFor();
     });
 

@@ -1,9 +1,10 @@
 import "./Editor.css";
+import { OutputNameButton } from "../naming/OutputNameButton";
 import type { Item } from "../state/snapshot";
 import { itemFacts } from "../workspace/rules";
 
-/** One file open for editing: its preview and facts. The tools arrive with their own panels. */
-export function FileEditor({ item }: { item: Item }) {
+/** One file open for editing: its preview, facts and output name. The tools arrive with their own panels. */
+export function FileEditor({ item, renameDisabled, onRename }: { item: Item; renameDisabled: boolean; onRename: (item: Item) => void }) {
   return (
     <section class="file-editor panel" aria-label={`Editing ${item.name}`}>
       <div class="file-editor__stage">
@@ -14,6 +15,7 @@ export function FileEditor({ item }: { item: Item }) {
           {item.name}
         </p>
         <p class="file-editor__facts">{itemFacts(item)}</p>
+        <OutputNameButton item={item} disabled={renameDisabled} onRename={onRename} />
       </div>
     </section>
   );

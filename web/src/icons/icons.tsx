@@ -147,3 +147,27 @@ export function GridIcon() {
     </Icon>
   );
 }
+
+export function ExportIcon() {
+  return (
+    <Icon>
+      <path d="M8 2.5v7.5M4.9 5.6 8 2.5l3.1 3.1M3 9.5v2.7c0 .7.6 1.3 1.3 1.3h7.4c.7 0 1.3-.6 1.3-1.3V9.5" />
+    </Icon>
+  );
+}
+
+export function DownloadIcon() {
+  return (
+    <Icon>
+      <path d="M8 2.5V10M4.9 6.9 8 10l3.1-3.1M3 12.8h10" />
+    </Icon>
+  );
+}
+
+export function StopIcon() {
+  return (
+    <Icon>
+      <rect x="4" y="4" width="8" height="8" rx="1.2" />
+    </Icon>
+  );
+}

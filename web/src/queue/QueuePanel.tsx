@@ -1,6 +1,7 @@
 import "./QueuePanel.css";
 import { useEffect, useRef, useState } from "preact/hooks";
 import { ChevronIcon, MoreIcon, PencilIcon, PlusIcon, SpeakerIcon } from "../icons/icons";
+import { OutputNameButton } from "../naming/OutputNameButton";
 import type { Item, Snapshot } from "../state/snapshot";
 import { intents } from "../state/workspace_client";
 import { collapsedDetail, itemFacts, queueCountText, statusLine } from "../workspace/rules";
@@ -14,10 +15,11 @@ interface QueuePanelProps {
   onMenuButton: (item: Item, button: HTMLButtonElement) => void;
   /** Opens the add panel; the uploads of a browser also count as busy. */
   addDisabled: boolean;
+  onRename: (item: Item) => void;
 }
 
 /** The queue of the batch: its heading, and its rows or their one-line summary. */
-export function QueuePanel({ s, menuItemId, onMenuButton, addDisabled }: QueuePanelProps) {
+export function QueuePanel({ s, menuItemId, onMenuButton, addDisabled, onRename }: QueuePanelProps) {
   const expanded = s.queueExpanded;
   return (
     <section class="queue panel" aria-labelledby="queue-heading">
@@ -52,7 +54,7 @@ export function QueuePanel({ s, menuItemId, onMenuButton, addDisabled }: QueuePa
       {s.items.length === 0 ? (
         <p class="queue__empty">No files in this batch yet. Use the + button to add some.</p>
       ) : expanded ? (
-        <QueueRows s={s} menuItemId={menuItemId} onMenuButton={onMenuButton} />
+        <QueueRows s={s} menuItemId={menuItemId} onMenuButton={onMenuButton} onRename={onRename} />
       ) : (
         <ul class="queue__summary" aria-label="Files in this batch">
           {s.items.map((item) => (
@@ -79,7 +81,7 @@ interface Drag {
   moving: boolean;
 }
 
-function QueueRows({ s, menuItemId, onMenuButton }: Omit<QueuePanelProps, "addDisabled">) {
+function QueueRows({ s, menuItemId, onMenuButton, onRename }: Omit<QueuePanelProps, "addDisabled">) {
   const listRef = useRef<HTMLOListElement>(null);
   const drag = useRef<Drag | null>(null);
   const [draggedId, setDraggedId] = useState<string | null>(null);
@@ -230,6 +232,7 @@ function QueueRows({ s, menuItemId, onMenuButton }: Omit<QueuePanelProps, "addDi
                 {item.name}
               </p>
               <p class="queue-row__facts">{itemFacts(item)}</p>
+              {!s.joinSelected && <OutputNameButton item={item} disabled={busy} onRename={onRename} />}
               {status !== null && (
                 <p class={status.error ? "queue-row__status queue-row__status--error" : "queue-row__status"}>
                   {status.text}

@@ -48,6 +48,8 @@ export interface Item {
   estimate?: object;
   sequenceSeconds?: number;
   enabled: boolean;
+  /** The planned output file name, with its extension. */
+  outputName: string;
 }
 
 export interface ActivityEntry {
@@ -94,6 +96,38 @@ export interface Snapshot {
   queueExpanded: boolean;
   pendingDeletion: PendingDeletion | null;
   pendingDeletions: number;
+  naming: { template: string; overrides: Record<string, string> };
+  /** Ids of what the export button exports. */
+  exportList: string[];
+  exportLabel: string;
+  canExport: boolean;
+  canCancel: boolean;
+  save: SaveState;
+  downloads: PendingDownload[];
+  /** Encoders of the optional audio outputs; absent in older cores. */
+  encoders?: { aac: boolean; opus: boolean };
+}
+
+export type SaveDestination = { kind: "download" } | { kind: "desktop"; label: string };
+export type ConflictPolicy = "keep-both" | "skip";
+
+export interface SaveState {
+  destination: SaveDestination;
+  conflict: ConflictPolicy;
+  inProgress: boolean;
+  /** False in a browser: outputs are saved as downloads only. */
+  foldersAvailable: boolean;
+  heading: string;
+  destinationText: string;
+  saveButtonLabel: string;
+  canSave: boolean;
+}
+
+/** A download the core offers: started once per id. */
+export interface PendingDownload {
+  id: number;
+  url: string;
+  name: string;
 }
 
 export interface SampleGroup {

@@ -2,7 +2,8 @@
 // intents out.
 
 import { invoke, onHostEvent } from "../channel/channel";
-import type { IntentAnswer, SampleGroup, Snapshot } from "./snapshot";
+import { readStoredPattern } from "../naming/default_pattern";
+import type { ConflictPolicy, IntentAnswer, SampleGroup, Snapshot } from "./snapshot";
 import { createStore } from "./store";
 
 export const store = createStore();
@@ -14,6 +15,7 @@ export function connectWorkspace(): void {
   if (connected) return;
   connected = true;
   onHostEvent("state", (payload) => store.offer(payload as Snapshot));
+  void send("setDefaultPattern", { pattern: readStoredPattern(() => window.localStorage) });
   invoke<Snapshot>("getState").then(
     (snapshot) => store.offer(snapshot),
     (error: unknown) => console.error(`Could not read the workspace: ${describe(error)}`),
@@ -61,4 +63,29 @@ export const intents = {
   setQueueExpanded: (expanded: boolean) => send("setQueueExpanded", { expanded }),
   setLogOpen: (open: boolean) => send("setLogOpen", { open }),
   showMessage: (text: string, prefix?: string) => send("showMessage", prefix === undefined ? { text } : { text, prefix }),
+  /** Every settings control: the change goes to all items in scope unless ids are given. */
+  changeItemSettings: (change: Record<string, unknown>, itemIds?: string[]) =>
+    send("changeItemSettings", itemIds === undefined ? { change } : { change, itemIds }),
+  setDefaultPattern: (pattern: string | null) => send("setDefaultPattern", { pattern }),
+  renameOutput: (id: string, mode: NamingMode, text: string) => send("renameOutput", { id, mode, text }),
+  exportItems: (ids?: string[]) => send("exportItems", ids === undefined ? {} : { ids }),
+  cancelExport: () => send("cancelExport"),
+  saveOutputs: (ids?: string[]) => send("saveOutputs", ids === undefined ? {} : { ids }),
+  setSaveDestination: (kind: "download" | "desktop", conflict: ConflictPolicy) =>
+    send("setSaveDestination", { kind, conflict }),
 };
+
+export type NamingMode = "file" | "pattern";
+
+/** The rename dialog's live example; null when no name can be shown. */
+export async function previewOutputName(id: string, mode: NamingMode, text: string): Promise<string | null> {
+  const answer = await invoke<{ name: string | null }>("previewOutputName", { id, mode, text });
+  return answer.name;
+}
+
+/** The host's folder dialog: the chosen folder's label, or null when cancelled. Rejects with the failure text. */
+export async function chooseExportFolder(): Promise<{ label: string } | null> {
+  const answer = await invoke<{ version: number; folder: { label: string } | null }>("chooseExportFolder");
+  await store.whenVersion(answer.version);
+  return answer.folder;
+}

@@ -3,7 +3,6 @@ import { useEffect, useLayoutEffect, useRef, useState } from "preact/hooks";
 import { AddPanel } from "../addpanel/AddPanel";
 import { inHost } from "../channel/channel";
 import { DeletionNotice } from "../deletion/DeletionNotice";
-import { ExportSettingsFrame } from "../editor/ExportSettingsFrame";
 import { FileEditor } from "../editor/FileEditor";
 import { EmptyWorkspace } from "../empty/EmptyWorkspace";
 import { NoFileChosen } from "../empty/NoFileChosen";
@@ -14,7 +13,11 @@ import { carriesFiles, uploadFiles, useUploading } from "../intake/intake";
 import { ProcessingLog } from "../log/ProcessingLog";
 import { Menu, type MenuEntry } from "../menu/Menu";
 import { MessageLine } from "../message/MessageLine";
+import { RenameDialog } from "../naming/RenameDialog";
 import { QueuePanel } from "../queue/QueuePanel";
+import { startOfferedDownloads } from "../save/downloads";
+import { SavePanel } from "../save/SavePanel";
+import { ExportSettingsPanel } from "../settings/ExportSettingsPanel";
 import { rowMenuEntries } from "../queue/row_menu";
 import type { Item, Snapshot } from "../state/snapshot";
 import { useSnapshot } from "../state/useSnapshot";
@@ -48,6 +51,8 @@ function LoadedWorkspace({ s }: { s: Snapshot }) {
   const busy = s.busy || uploading;
   const [rowMenu, setRowMenu] = useState<OpenRowMenu | null>(null);
   const [dropping, setDropping] = useState(false);
+  const [renaming, setRenaming] = useState<string | null>(null);
+  const [exportNoticed, setExportNoticed] = useState(false);
   // An element to focus once the snapshot that shows it has been drawn.
   const focusAfterRender = useRef<string | null>(null);
   const latest = useRef(s);
@@ -117,6 +122,17 @@ function LoadedWorkspace({ s }: { s: Snapshot }) {
     };
   }, []);
 
+  // Outputs reach the user as downloads whenever the core offers one.
+  useEffect(() => startOfferedDownloads(s.downloads ?? []), [s.downloads]);
+
+  const renameItem = renaming === null ? undefined : itemById(s, renaming);
+  useEffect(() => {
+    if (renaming !== null && renameItem === undefined) setRenaming(null);
+  }, [renaming, renameItem]);
+  const openRename = (item: Item) => {
+    if (!latest.current.busy && !uploading) setRenaming(item.id);
+  };
+
   const menuItem = rowMenu === null ? undefined : itemById(s, rowMenu.itemId);
   useEffect(() => {
     if (rowMenu !== null && (menuItem === undefined || !s.batchView)) setRowMenu(null);
@@ -155,17 +171,27 @@ function LoadedWorkspace({ s }: { s: Snapshot }) {
       <div class="editor-grid">
         <div class="editor-grid__media">
           {s.view === "fileEditor" && current !== undefined ? (
-            <FileEditor item={current} />
+            <FileEditor item={current} renameDisabled={busy} onRename={openRename} />
           ) : (
             <QueuePanel
               s={s}
               menuItemId={rowMenu?.itemId ?? null}
               onMenuButton={onMenuButton}
               addDisabled={busy}
+              onRename={openRename}
             />
           )}
         </div>
-        <ExportSettingsFrame inScope={inScope} />
+        <ExportSettingsPanel s={s} inScope={inScope} adding={s.adding || uploading} />
+        <div class="editor-grid__save">
+          <SavePanel
+            s={s}
+            inScope={inScope}
+            uploading={uploading}
+            noticed={exportNoticed}
+            onNoticed={() => setExportNoticed(true)}
+          />
+        </div>
       </div>
     );
 
@@ -196,6 +222,7 @@ function LoadedWorkspace({ s }: { s: Snapshot }) {
           onClose={() => setRowMenu(null)}
         />
       )}
+      {renameItem !== undefined && <RenameDialog s={s} item={renameItem} onClose={() => setRenaming(null)} />}
       {dropping && (
         <div class="drop-veil" aria-hidden="true">
           <UploadIcon size={32} />

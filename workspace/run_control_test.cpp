@@ -1,0 +1,231 @@
+// Conversion runs with a scripted converter: outcomes per item, cancelling,
+// the held-output limit, and the automatic save that follows.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <future>
+
+#include "engine/failure.hpp"
+#include "workspace/test_workspace.hpp"
+
+namespace corvelo {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::StartsWith;
+using test::fileOf;
+using test::wavBytes;
+
+constexpr std::int64_t kMB = 1024 * 1024;
+
+// Converts by the source's name: "fail" in it fails, "block" waits for the
+// test, "cancel" waits for its signal; `sizes` declares output sizes.
+struct Script {
+  std::map<std::string, std::int64_t> sizes;
+  std::promise<void> blockedStarted;
+  std::promise<void> unblock;
+  std::shared_future<void> unblocked = unblock.get_future().share();
+  std::atomic<int> calls{0};
+
+  ConversionResult operator()(const ConversionSource& source, const CancelToken& signal) {
+    ++calls;
+    const std::string& name = source.file.name;
+    if (name.find("fail") != std::string::npos) throw Failure("Broken");
+    if (name.find("block") != std::string::npos) {
+      blockedStarted.set_value();
+      unblocked.wait();
+    }
+    if (name.find("cancel") != std::string::npos) {
+      std::promise<void> raised;
+      signal.onCancel([&raised] { raised.set_value(); });
+      blockedStarted.set_value();
+      raised.get_future().wait();
+      throw Cancelled("Cancelled");
+    }
+    const std::string text = "out:" + name;
+    auto bytes = std::make_shared<const Bytes>(text.begin(), text.end());
+    const auto declared = sizes.find(name);
+    return {bytes, "audio/wav", declared == sizes.end() ? static_cast<std::int64_t>(bytes->size()) : declared->second};
+  }
+};
+
+class RunControl : public ::testing::Test {
+ protected:
+  RunControl() : harness(options()) {}
+  WorkspaceOptions options() {
+    WorkspaceOptions options;
+    options.convert = [this](const ConversionSource& source, const OutputSettings&, const ProgressCallback& progress,
+                             const CancelToken& signal) {
+      if (progress) progress(0.5);
+      return script(source, signal);
+    };
+    return options;
+  }
+  std::vector<std::string> addItems(const std::vector<std::string>& names) {
+    std::vector<MediaFile> files;
+    for (const std::string& name : names) files.push_back(fileOf(name, wavBytes(1600)));
+    std::vector<std::string> ids;
+    for (const AddedFile& added : harness.add(std::move(files))) ids.push_back(added.id);
+    return ids;
+  }
+  void exportAll() {
+    harness.await([this](auto done) { harness.session->exportItems(std::nullopt, done); });
+  }
+  std::vector<std::string> statuses() {
+    std::vector<std::string> out;
+    for (const SourceItem& item : harness.state().items) out.push_back(item.status);
+    return out;
+  }
+  std::string lastLog() {
+    const Workspace state = harness.state();
+    return state.activity.entries.empty() ? "" : state.activity.entries.back().detail;
+  }
+
+  Script script;
+  test::WorkspaceHarness harness;
+};
+
+TEST_F(RunControl, AFailedItemDoesNotStopTheRunAndTheRestAreDownloaded) {
+  addItems({"a.wav", "fail.wav", "c.wav"});
+  exportAll();
+  const Workspace state = harness.state();
+  EXPECT_THAT(statuses(), ElementsAre("Complete", "Failed", "Complete"));
+  EXPECT_EQ(state.items[1].error, "Error: Broken");
+  EXPECT_FALSE(state.items[1].result);
+  EXPECT_EQ(state.items[0].progress, 1);
+  EXPECT_EQ(state.message, "2 of 3 exports complete.");
+  EXPECT_EQ(lastLog(), "Download started: corvelo-exports.zip (2 files)");
+  ASSERT_EQ(state.downloads.size(), 1u);
+  EXPECT_EQ(state.downloads[0].name, "corvelo-exports.zip");
+  const nlohmann::json snapshot = harness.snapshot();
+  EXPECT_THAT(snapshot["downloads"][0]["url"].get<std::string>(), ::testing::EndsWith("?download=corvelo-exports.zip"));
+  EXPECT_FALSE(state.exporting || state.saving || state.saveInProgress);
+}
+
+TEST_F(RunControl, CancelDuringTheSecondItemStopsTheRestAndSavesNothing) {
+  addItems({"a.wav", "cancel.wav", "c.wav"});
+  std::promise<void> finished;
+  harness.core.post([&] { harness.session->exportItems(std::nullopt, [&] { finished.set_value(); }); });
+  script.blockedStarted.get_future().wait();
+  EXPECT_TRUE(harness.snapshot()["canCancel"].get<bool>());
+  harness.run([&] { harness.session->cancelExport(); });
+  finished.get_future().wait();
+
+  const Workspace state = harness.state();
+  EXPECT_THAT(statuses(), ElementsAre("Complete", "Cancelled", "Cancelled"));
+  EXPECT_EQ(state.items[1].error, "Cancelled");
+  EXPECT_FALSE(state.items[2].error);
+  EXPECT_TRUE(state.items[0].result);
+  EXPECT_EQ(script.calls, 2);
+  EXPECT_EQ(state.message,
+            "1 of 3 exports complete. Export cancelled; no automatic save started. Completed files remain available "
+            "to save.");
+  EXPECT_TRUE(state.downloads.empty());
+}
+
+TEST_F(RunControl, ARunWhereEveryItemFailsShowsOnlyTheSummary) {
+  addItems({"fail1.wav", "fail2.wav", "fail3.wav"});
+  exportAll();
+  const Workspace state = harness.state();
+  EXPECT_THAT(statuses(), ElementsAre("Failed", "Failed", "Failed"));
+  EXPECT_EQ(state.message, "0 of 3 exports complete.");
+  EXPECT_TRUE(state.downloads.empty());
+  EXPECT_FALSE(state.exporting);
+}
+
+TEST_F(RunControl, AnOutputBeyondTheHeldLimitFailsItsItem) {
+  script.sizes = {{"a.wav", 140 * kMB}, {"b.wav", 15 * kMB}, {"c.wav", 10 * kMB}};
+  addItems({"a.wav", "b.wav", "c.wav"});
+  const std::size_t blobsBefore = harness.run([&] { return harness.host.blobs.size(); });
+  exportAll();
+  const Workspace state = harness.state();
+  EXPECT_THAT(statuses(), ElementsAre("Complete", "Failed", "Complete"));
+  EXPECT_EQ(state.items[1].error, "Error: Exports exceed this prototype\u2019s 150 MB memory limit.");
+  EXPECT_EQ(state.message, "2 of 3 exports complete.");
+  // The dropped output got no address: two results and the ZIP download.
+  EXPECT_EQ(harness.run([&] { return harness.host.blobs.size(); }) - blobsBefore, 3u);
+}
+
+TEST_F(RunControl, TheAutomaticSaveKeepsTheNamesAndDestinationOfTheRunStart) {
+  const auto ids = addItems({"block.wav", "b.wav"});
+  std::vector<std::string> written;
+  harness.host.pickedFolder = {"folder-token", "/home/u/Exports", std::nullopt};
+  harness.host.writer = [&](const std::string& token, const std::string& name, std::span<const std::uint8_t>,
+                            const std::string& conflict) -> std::optional<std::string> {
+    EXPECT_EQ(token, "folder-token");
+    EXPECT_EQ(conflict, "skip");
+    written.push_back(name);
+    if (name.find("-b.") != std::string::npos) return std::nullopt;  // already there
+    return name;
+  };
+  harness.await([&](auto done) { harness.session->chooseExportFolder([done](PickedFolder) { done(); }); });
+  harness.run([&] {
+    harness.session->setSaveDestination("desktop", "skip");
+    harness.session->renameOutput(ids[0], "pattern", " {index}-{name} ");
+  });
+  std::promise<void> finished;
+  harness.core.post([&] { harness.session->exportItems(std::nullopt, [&] { finished.set_value(); }); });
+  script.blockedStarted.get_future().wait();
+  harness.run([&] {
+    // Renaming is ignored while busy, and changing the destination too.
+    harness.session->renameOutput(ids[0], "pattern", "{name}-late");
+    harness.session->setSaveDestination("download", "keep-both");
+  });
+  script.unblock.set_value();
+  finished.get_future().wait();
+
+  const Workspace state = harness.state();
+  const std::string extension = written.at(0).substr(written[0].rfind('.'));
+  EXPECT_THAT(written, ElementsAre("01-block" + extension, "02-b" + extension));
+  EXPECT_EQ(state.message, "2 of 2 exports complete. Saved 1 file to /home/u/Exports \u00b7 1 skipped. 01-block" +
+                               extension);
+  EXPECT_EQ(state.naming.pattern, "{index}-{name}");
+}
+
+TEST_F(RunControl, AFailedAutomaticSaveKeepsTheOutputs) {
+  harness.host.pickedFolder = {"t", "Exports", std::nullopt};
+  harness.host.writer = [](const std::string&, const std::string&, std::span<const std::uint8_t>,
+                           const std::string&) -> std::optional<std::string> { throw Failure("Choose an export folder first"); };
+  addItems({"a.wav"});
+  harness.await([&](auto done) { harness.session->chooseExportFolder([done](PickedFolder) { done(); }); });
+  harness.run([&] { harness.session->setSaveDestination("desktop", "keep-both"); });
+  exportAll();
+  const Workspace state = harness.state();
+  EXPECT_EQ(state.message,
+            "1 of 1 exports complete. Could not save automatically: Error: Saved 0 file(s); 0 skipped before saving "
+            "stopped. Choose an export folder first. Converted files are retained; use the save/download button to "
+            "retry.");
+  EXPECT_TRUE(state.items[0].result);
+}
+
+TEST_F(RunControl, TheSaveButtonReportsDownloadsAndRefusesASecondSaveMeanwhile) {
+  addItems({"a.wav"});
+  exportAll();
+  std::string second;
+  std::promise<void> firstDone;
+  harness.run([&] {
+    harness.session->save(std::nullopt, [&] { firstDone.set_value(); });
+    harness.session->save(std::nullopt);
+    second = harness.session->state().message;
+  });
+  firstDone.get_future().wait();
+  EXPECT_EQ(second, "Error: A save is already in progress.");
+  const Workspace state = harness.state();
+  EXPECT_EQ(state.message, "");  // a download's report goes to the log only
+  EXPECT_THAT(lastLog(), StartsWith("Download started: a-corvelo."));
+  EXPECT_EQ(state.downloads.size(), 2u);  // the run's and the button's
+}
+
+TEST_F(RunControl, ExportingOneFileFromItsMenuPlansItWithinTheBatch) {
+  const auto ids = addItems({"clip.wav", "clip.wav"});
+  const nlohmann::json before = harness.snapshot();
+  ASSERT_TRUE(before["batchView"].get<bool>()) << before["view"];
+  const std::string planned = before["items"][1]["outputName"];
+  EXPECT_THAT(planned, ::testing::HasSubstr("clip-corvelo (2)."));
+  harness.await([&](auto done) { harness.session->exportItems(std::vector<std::string>{ids[1]}, done); });
+  EXPECT_EQ(lastLog(), "Download started: " + planned);
+}
+
+}  // namespace
+}  // namespace corvelo
