@@ -56,6 +56,25 @@ bool moveItem(Workspace& workspace, const std::string& draggedId, const std::str
   return true;
 }
 
+bool enableAll(Workspace& workspace, bool enabled) {
+  workspace.selected.clear();
+  if (enabled) {
+    for (const SourceItem& item : workspace.items) workspace.selected.push_back(item.id);
+  }
+  if (workspace.selected.size() > 1) workspace.batchSession = true;
+  workspace.editing.reset();
+  workspace.resultView = false;
+  return true;
+}
+
+bool finishChoosingFiles(Workspace& workspace) {
+  workspace.showFiles = false;
+  workspace.batchSession = workspace.managingBatch || workspace.selected.size() > 1;
+  workspace.editing.reset();
+  workspace.resultView = false;
+  return true;
+}
+
 void keepInvariants(Workspace& workspace) {
   auto& selected = workspace.selected;
   std::vector<std::string> kept;

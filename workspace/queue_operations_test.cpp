@@ -143,5 +143,47 @@ TEST(QueueOperations, InvariantsDropUnknownIdsAndStartTheBatchSession) {
   EXPECT_TRUE(workspace.batchSession);
 }
 
+
+TEST(QueueOperations, TheFilesDialogSelectsAllOrNoneAndItsDoneSettlesTheView) {
+  // Select all / none, then Done: which view the dialog leaves behind.
+  struct Case {
+    std::string what;
+    std::vector<std::string> items;
+    std::vector<std::string> checked;  // enabled after the dialog's toggles
+    bool managingBatch;
+    bool batchSession;
+    std::optional<std::string> current;
+  };
+  const std::vector<Case> cases = {
+      {"one checked from the start screen: its File Editor", {"a", "b"}, {"b"}, false, false, "b"},
+      {"two checked: the Batch Editor", {"a", "b"}, {"a", "b"}, false, true, std::nullopt},
+      {"one checked from the Batch Editor: still the batch", {"a", "b"}, {"b"}, true, true, std::nullopt},
+      {"none checked from the start screen: nothing current", {"a", "b"}, {}, false, false, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Workspace workspace = workspaceOf(c.items, c.checked, false, "a");
+    workspace.showFiles = true;
+    workspace.managingBatch = c.managingBatch;
+    workspace.resultView = true;
+    EXPECT_TRUE(finishChoosingFiles(workspace));
+    EXPECT_FALSE(workspace.showFiles);
+    EXPECT_FALSE(workspace.editing);
+    EXPECT_FALSE(workspace.resultView);
+    EXPECT_EQ(workspace.batchSession, c.batchSession);
+    const SourceItem* current = currentItem(workspace);
+    EXPECT_EQ(current ? std::optional<std::string>(current->id) : std::nullopt, c.current);
+  }
+
+  Workspace workspace = workspaceOf({"a", "b", "c"}, {"c"}, false, "c");
+  enableAll(workspace, true);
+  EXPECT_EQ(workspace.selected, (std::vector<std::string>{"a", "b", "c"}));  // queue order, not enabling order
+  EXPECT_TRUE(workspace.batchSession);
+  EXPECT_FALSE(workspace.editing);
+  enableAll(workspace, false);
+  EXPECT_TRUE(workspace.selected.empty());
+  EXPECT_TRUE(workspace.batchSession);  // the rule never turns a session off
+}
+
 }  // namespace
 }  // namespace corvelo

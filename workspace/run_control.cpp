@@ -1,6 +1,7 @@
 // Conversion runs: items converted one after another on job threads, each
-// with its own cancellation signal; statuses and progress in the workspace;
-// the limit on held outputs; the summary and the automatic save.
+// with its own cancellation signal, or one joined or combined output for the
+// batch; statuses and progress in the workspace; the limit on held outputs;
+// the summary and the automatic save.
 #include <atomic>
 
 #include "engine/dispatch/convert_item.hpp"
@@ -13,6 +14,9 @@ namespace corvelo {
 
 struct WorkspaceSession::ExportRun {
   std::vector<std::string> ids;
+  // A joined or combined run: its record, and the configuration it is made for.
+  std::optional<SourceItem> output;
+  std::optional<std::string> configKey;
   std::size_t next = 0;
   bool cancelRequested = false;
   std::optional<CancelToken> current;  // the conversion running now
@@ -23,6 +27,8 @@ struct WorkspaceSession::ExportRun {
 namespace {
 
 constexpr const char* kMemoryLimitText = "Exports exceed this prototype\u2019s 150 MB memory limit.";
+constexpr const char* kCombinedMemoryLimitText = "Exports exceed the 150 MB memory limit.";
+constexpr const char* kCombinedPrefix = "Combined export complete.";
 
 // The newest progress of a conversion; at most one update waits on the core
 // loop at a time, so a chatty encoder never floods it.
@@ -31,13 +37,32 @@ struct ProgressMailbox {
   std::atomic<bool> waiting{false};
 };
 
+std::int64_t itemOutputBytes(const Workspace& state) {
+  std::int64_t total = 0;
+  for (const SourceItem& item : state.items) {
+    if (item.result) total += item.result->output.bytes;
+  }
+  return total;
+}
+
+// A failure as the message line and item errors show it.
+std::string textForm(const std::exception_ptr& failure) {
+  try {
+    std::rethrow_exception(failure);
+  } catch (const Cancelled& cancelled) {
+    return cancelled.what();
+  } catch (const std::exception& error) {
+    return std::string("Error: ") + error.what();
+  } catch (...) {
+    return "Error: unknown failure";
+  }
+}
+
 }  // namespace
 
 std::int64_t WorkspaceSession::heldOutputBytes() const {
-  std::int64_t total = state_.combined ? state_.combined->output.bytes : 0;
-  for (const SourceItem& item : state_.items) {
-    if (item.result) total += item.result->output.bytes;
-  }
+  std::int64_t total = itemOutputBytes(state_);
+  if (state_.combined && state_.combined->result) total += state_.combined->result->output.bytes;
   return total;
 }
 
@@ -202,6 +227,109 @@ void WorkspaceSession::runFinish(const std::shared_ptr<ExportRun>& run) {
     } else {
       state_.message = summary + " Could not save automatically: Error: " + *report.failure +
                        ". Converted files are retained; use the save/download button to retry.";
+    }
+    runEnd(run);
+  });
+}
+
+void WorkspaceSession::exportCombinedOutput(SourceItem output, CombinedProducer produce,
+                                            std::optional<std::string> configKey, std::function<void()> done) {
+  if (state_.exporting || state_.adding) {
+    if (done) done();
+    return;
+  }
+  // (A joined audio comparison being prepared is to be cancelled here once
+  // the joined outputs have one.)
+  auto run = std::make_shared<ExportRun>();
+  run->done = std::move(done);
+  output.status = "Exporting";
+  output.progress = 0;
+  output.result.reset();
+  output.error.reset();
+  run->output = std::move(output);
+  run->configKey = std::move(configKey);
+  run->ids.push_back(run->output->id);
+  // The name, destination and policy are fixed now.
+  run->save = prepareSave(std::vector<const SourceItem*>{&*run->output});
+  CancelToken signal;
+  run->current = signal;
+
+  state_.message.clear();
+  state_.exporting = true;
+  state_.joinedProgress = 0;
+  run_ = run;
+  changed();
+
+  auto mailbox = std::make_shared<ProgressMailbox>();
+  std::weak_ptr<ExportRun> weakRun = run;
+  std::weak_ptr<bool> alive = alive_;
+  Core& core = core_;
+  ProgressCallback onProgress = [this, &core, mailbox, weakRun, alive](double progress) {
+    mailbox->value = progress;
+    if (mailbox->waiting.exchange(true)) return;
+    core.post([this, mailbox, weakRun, alive] {
+      mailbox->waiting = false;
+      if (alive.expired()) return;
+      auto run = weakRun.lock();
+      if (!run || run != run_ || !run->current) return;
+      state_.joinedProgress = std::clamp(mailbox->value.load(), 0.0, 1.0);
+      run->output->progress = state_.joinedProgress;
+      changed();
+    });
+  };
+  core_.runJob(
+      [produce = std::move(produce), onProgress, signal] {
+        ConversionResult result = produce(onProgress, signal);
+        // An output that arrives after the signal was raised is not kept.
+        if (signal.cancelled()) throw Cancelled("Cancelled");
+        return result;
+      },
+      [this, weakRun, alive](JobOutcome<ConversionResult> outcome) {
+        if (alive.expired()) return;
+        auto run = weakRun.lock();
+        if (!run || run != run_) return;
+        combinedDone(run, std::move(outcome));
+      });
+}
+
+void WorkspaceSession::combinedDone(const std::shared_ptr<ExportRun>& run, JobOutcome<ConversionResult> outcome) {
+  run->current.reset();
+  SourceItem& output = *run->output;
+  try {
+    ConversionResult result = outcome.take();
+    // The previous combined output is replaced, so only the items' outputs count.
+    if (itemOutputBytes(state_) + result.bytes > kHeldOutputLimit) throw Failure(kCombinedMemoryLimitText);
+    if (state_.combined) releaseItem(*state_.combined);
+    state_.combined.reset();
+    const std::int64_t bytes = result.bytes;
+    BlobRef address = holdBytes(result.blob, result.mimeType);
+    output.result = HeldOutput{std::move(result), std::move(address)};
+    output.status = "Complete";
+    output.progress = 1;
+    state_.combined = output;
+    state_.joinedProgress = 1;
+    if (run->configKey) state_.joinedExactSize = JoinedExactSize{*run->configKey, bytes};
+  } catch (...) {
+    output.status = run->cancelRequested ? "Cancelled" : "Failed";
+    output.error = textForm(std::current_exception());
+    state_.message = run->cancelRequested ? "Combined export cancelled." : "Combined export: " + *output.error;
+    return runEnd(run);
+  }
+
+  state_.saving = true;
+  changed();
+  std::weak_ptr<ExportRun> weakRun = run;
+  runSave(run->save, run->ids, [this, weakRun](SaveReport report) {
+    auto run = weakRun.lock();
+    if (!run || run != run_) return;
+    if (report.report) {
+      showMessage(*report.report, kCombinedPrefix);
+    } else {
+      // The output is kept by now, whatever the save did. Host texts may end
+      // without a full stop; the note that follows stays a sentence of its own.
+      std::string text = "Combined export: Error: " + *report.failure;
+      if (!text.ends_with('.') && !text.ends_with('!') && !text.ends_with('?')) text += '.';
+      state_.message = text + " Your output is retained; use Save again.";
     }
     runEnd(run);
   });

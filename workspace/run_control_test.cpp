@@ -227,5 +227,278 @@ TEST_F(RunControl, ExportingOneFileFromItsMenuPlansItWithinTheBatch) {
   EXPECT_EQ(lastLog(), "Download started: " + planned);
 }
 
+// ---- joined and combined runs ------------------------------------------------
+
+// A scripted joined output: reports progress, then makes `size` declared
+// bytes, fails, waits for the test, or waits for its signal.
+struct Producer {
+  enum class Mode { make, fail, block, awaitCancel, ignoreCancel };
+  Mode mode = Mode::make;
+  std::int64_t size = 0;
+  std::promise<void> started;
+  std::promise<void> unblock;
+  std::shared_future<void> unblocked = unblock.get_future().share();
+  std::atomic<int> calls{0};
+
+  CombinedProducer function() {
+    return [this](const ProgressCallback& progress, const CancelToken& signal) -> ConversionResult {
+      ++calls;
+      progress(0.25);
+      switch (mode) {
+        case Mode::make:
+          break;
+        case Mode::fail:
+          throw Failure("Could not join the clips.");
+        case Mode::block:
+        case Mode::ignoreCancel:
+          started.set_value();
+          unblocked.wait();
+          break;
+        case Mode::awaitCancel: {
+          std::promise<void> raised;
+          signal.onCancel([&raised] { raised.set_value(); });
+          started.set_value();
+          raised.get_future().wait();
+          throw Cancelled("Conversion has been canceled.");
+        }
+      }
+      auto bytes = std::make_shared<const Bytes>(Bytes{'j', 'o', 'i', 'n'});
+      return {bytes, "video/mp4", size ? size : 4};
+    };
+  }
+};
+
+SourceItem joinedRecord() {
+  SourceItem record;
+  record.id = "joined-output";
+  record.name = "Joined video";
+  record.facts.kind = SourceKind::video;
+  record.settings.format = OutputFormat::mp4;
+  return record;
+}
+
+class CombinedRun : public RunControl {
+ protected:
+  // Runs the joined export to its end.
+  void exportJoined(Producer& producer, std::optional<std::string> key = "key-1") {
+    harness.await([&](auto done) {
+      harness.session->exportCombinedOutput(joinedRecord(), producer.function(), key, done);
+    });
+  }
+  // Starts it and waits until the producer is running.
+  std::future<void> startJoined(Producer& producer) {
+    auto finished = std::make_shared<std::promise<void>>();
+    std::future<void> ended = finished->get_future();
+    harness.core.post([this, &producer, finished] {
+      harness.session->exportCombinedOutput(joinedRecord(), producer.function(), "key-1",
+                                            [finished] { finished->set_value(); });
+    });
+    producer.started.get_future().wait();
+    return ended;
+  }
+  void chooseFolder() {
+    harness.host.pickedFolder = {"folder-token", "Exports", std::nullopt};
+    harness.await([&](auto done) { harness.session->chooseExportFolder([done](PickedFolder) { done(); }); });
+    harness.run([&] { harness.session->setSaveDestination("desktop", "keep-both"); });
+  }
+  std::size_t blobCount() {
+    return harness.run([&] { return harness.host.blobs.size(); });
+  }
+};
+
+TEST_F(CombinedRun, ShowsProgressThenKeepsTheOutputAndDownloadsIt) {
+  addItems({"a.wav", "b.wav"});
+  harness.run([&] { harness.session->showMessage("an older message"); });
+  Producer producer;
+  producer.mode = Producer::Mode::block;
+  std::future<void> ended = startJoined(producer);
+
+  const nlohmann::json during = harness.snapshot();
+  EXPECT_TRUE(during["exporting"].get<bool>());
+  EXPECT_TRUE(during["canCancel"].get<bool>());
+  EXPECT_EQ(during["joinedProgress"], 0.25);
+  EXPECT_EQ(during["message"], "");
+  EXPECT_TRUE(during["combined"].is_null());
+  producer.unblock.set_value();
+  ended.wait();
+
+  const Workspace state = harness.state();
+  ASSERT_TRUE(state.combined);
+  EXPECT_EQ(state.combined->id, "joined-output");
+  EXPECT_EQ(state.combined->status, "Complete");
+  EXPECT_EQ(state.combined->progress, 1);
+  ASSERT_TRUE(state.combined->result);
+  EXPECT_EQ(state.combined->result->output.bytes, 4);
+  EXPECT_EQ(state.joinedProgress, 1);
+  ASSERT_TRUE(state.joinedExactSize);
+  EXPECT_EQ(state.joinedExactSize->key, "key-1");
+  EXPECT_EQ(state.joinedExactSize->bytes, 4);
+  // A download leaves only the prefix in the message line.
+  EXPECT_EQ(state.message, "Combined export complete.");
+  EXPECT_EQ(lastLog(), "Download started: Joined video-corvelo.mp4");
+  ASSERT_EQ(state.downloads.size(), 1u);
+  EXPECT_EQ(state.downloads[0].name, "Joined video-corvelo.mp4");
+  EXPECT_FALSE(state.exporting || state.saving || state.saveInProgress);
+  // The items themselves were not touched.
+  EXPECT_THAT(statuses(), ElementsAre("Ready", "Ready"));
+  EXPECT_EQ(script.calls, 0);
+  const nlohmann::json after = harness.snapshot();
+  EXPECT_EQ(after["combined"]["bytes"], 4);
+  EXPECT_THAT(after["combined"]["url"].get<std::string>(), StartsWith("/blob/"));
+}
+
+TEST_F(CombinedRun, AFolderSaveReportsAfterThePrefix) {
+  addItems({"a.wav"});
+  chooseFolder();
+  std::vector<std::string> written;
+  harness.host.writer = [&](const std::string&, const std::string& name, std::span<const std::uint8_t> bytes,
+                            const std::string&) -> std::optional<std::string> {
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "join");
+    written.push_back(name);
+    return name;
+  };
+  Producer producer;
+  exportJoined(producer, std::nullopt);
+  const Workspace state = harness.state();
+  EXPECT_THAT(written, ElementsAre("Joined video-corvelo.mp4"));
+  EXPECT_EQ(state.message, "Combined export complete. Saved 1 file to Exports. Joined video-corvelo.mp4");
+  EXPECT_FALSE(state.joinedExactSize);  // no configuration key was given
+}
+
+TEST_F(CombinedRun, FailuresLeaveThePreviousOutputInPlace) {
+  struct Case {
+    std::string label;
+    Producer::Mode mode;
+    std::int64_t itemBytes;  // held by the one item
+    std::int64_t outputBytes;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"producer fails", Producer::Mode::fail, 0, 0, "Combined export: Error: Could not join the clips."},
+      {"over the held limit", Producer::Mode::make, 140 * kMB, 15 * kMB,
+       "Combined export: Error: Exports exceed the 150 MB memory limit."},
+      {"exactly at the held limit", Producer::Mode::make, 140 * kMB, 10 * kMB,
+       "Combined export complete."},
+  };
+  for (const Case& c : cases) {
+    test::WorkspaceHarness local(options());
+    script.sizes = {{"a.wav", c.itemBytes}};
+    std::vector<MediaFile> files{fileOf("a.wav", wavBytes(1600))};
+    local.add(std::move(files));
+    local.await([&](auto done) { local.session->exportItems(std::nullopt, done); });
+    Producer first;
+    first.size = 1;
+    local.await(
+        [&](auto done) { local.session->exportCombinedOutput(joinedRecord(), first.function(), "old", done); });
+    Producer producer;
+    producer.mode = c.mode;
+    producer.size = c.outputBytes;
+    local.await(
+        [&](auto done) { local.session->exportCombinedOutput(joinedRecord(), producer.function(), "new", done); });
+    const Workspace state = local.state();
+    EXPECT_EQ(state.message, c.message) << c.label;
+    ASSERT_TRUE(state.combined && state.combined->result) << c.label;
+    const bool replaced = c.message == "Combined export complete.";
+    EXPECT_EQ(state.combined->result->output.bytes, replaced ? c.outputBytes : 1) << c.label;
+    EXPECT_EQ(state.joinedExactSize->key, replaced ? "new" : "old") << c.label;
+    EXPECT_FALSE(state.exporting || state.saving) << c.label;
+  }
+}
+
+TEST_F(CombinedRun, ANewOutputReplacesTheOldOneAndReleasesItsAddress) {
+  addItems({"a.wav"});
+  // The previous combined output does not count against the new one.
+  Producer first;
+  first.size = 100 * kMB;
+  exportJoined(first);
+  const std::string oldBlob = harness.state().combined->result->address.id;
+  Producer second;
+  second.size = 100 * kMB;
+  exportJoined(second);
+  const Workspace state = harness.state();
+  EXPECT_EQ(state.message, "Combined export complete.");
+  EXPECT_NE(state.combined->result->address.id, oldBlob);
+  EXPECT_FALSE(harness.run([&] { return harness.host.blobs.contains(oldBlob); }));
+}
+
+TEST_F(CombinedRun, CancellingDropsTheOutputAndSavesNothing) {
+  for (Producer::Mode mode : {Producer::Mode::awaitCancel, Producer::Mode::ignoreCancel}) {
+    test::WorkspaceHarness local(options());
+    local.add({fileOf("a.wav", wavBytes(1600))});
+    const std::size_t blobsBefore = local.run([&] { return local.host.blobs.size(); });
+    Producer producer;
+    producer.mode = mode;
+    auto finished = std::make_shared<std::promise<void>>();
+    local.core.post([&, finished] {
+      local.session->exportCombinedOutput(joinedRecord(), producer.function(), "k",
+                                          [finished] { finished->set_value(); });
+    });
+    producer.started.get_future().wait();
+    local.run([&] { local.session->cancelExport(); });
+    // A producer that does not listen still returns; its output is not kept.
+    if (mode == Producer::Mode::ignoreCancel) producer.unblock.set_value();
+    finished->get_future().wait();
+    const Workspace state = local.state();
+    EXPECT_EQ(state.message, "Combined export cancelled.");
+    EXPECT_FALSE(state.combined);
+    EXPECT_FALSE(state.joinedExactSize);
+    EXPECT_TRUE(state.downloads.empty());
+    EXPECT_FALSE(state.exporting || state.saving);
+    EXPECT_EQ(local.run([&] { return local.host.blobs.size(); }), blobsBefore);
+  }
+}
+
+TEST_F(CombinedRun, AFailedSaveKeepsTheOutput) {
+  addItems({"a.wav"});
+  chooseFolder();
+  harness.host.writer = nullptr;  // the host refuses every write
+  Producer producer;
+  exportJoined(producer);
+  const Workspace state = harness.state();
+  EXPECT_EQ(state.message,
+            "Combined export: Error: Saved 0 file(s); 0 skipped before saving stopped. Choose an export folder "
+            "first. Your output is retained; use Save again.");
+  ASSERT_TRUE(state.combined);
+  EXPECT_TRUE(state.combined->result);
+  EXPECT_FALSE(state.saveInProgress || state.saving || state.exporting);
+}
+
+TEST_F(CombinedRun, RunsNeverOverlap) {
+  addItems({"block.wav"});
+  // A joined export asked for during a per-item run is ignored.
+  std::promise<void> itemsDone;
+  harness.core.post([&] { harness.session->exportItems(std::nullopt, [&] { itemsDone.set_value(); }); });
+  script.blockedStarted.get_future().wait();
+  Producer ignored;
+  exportJoined(ignored);
+  EXPECT_EQ(ignored.calls, 0);
+  script.unblock.set_value();
+  itemsDone.get_future().wait();
+
+  // And the other way round.
+  Producer producer;
+  producer.mode = Producer::Mode::block;
+  std::future<void> ended = startJoined(producer);
+  const int callsBefore = script.calls;
+  harness.await([&](auto done) { harness.session->exportItems(std::nullopt, done); });
+  EXPECT_EQ(script.calls, callsBefore);
+  producer.unblock.set_value();
+  ended.wait();
+  EXPECT_EQ(harness.state().message, "Combined export complete.");
+}
+
+TEST_F(CombinedRun, APerItemRunCountsTheCombinedOutputInItsLimit) {
+  script.sizes = {{"a.wav", 15 * kMB}};
+  addItems({"a.wav"});
+  Producer producer;
+  producer.size = 140 * kMB;
+  exportJoined(producer);
+  exportAll();
+  const Workspace state = harness.state();
+  EXPECT_THAT(statuses(), ElementsAre("Failed"));
+  EXPECT_EQ(state.items[0].error, "Error: Exports exceed this prototype\u2019s 150 MB memory limit.");
+  EXPECT_TRUE(state.combined);
+}
+
 }  // namespace
 }  // namespace corvelo

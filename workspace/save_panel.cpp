@@ -33,6 +33,7 @@ void WorkspaceSession::runSave(const PreparedSave& prepared, const std::vector<s
   for (const auto& [id, name] : prepared.plan) {
     if (std::find(ids.begin(), ids.end(), id) == ids.end()) continue;
     const SourceItem* item = findItem(state_, id);
+    if (!item && state_.combined && state_.combined->id == id) item = &*state_.combined;
     SaveEntry entry{name, item ? item->name : name, nullptr, ""};
     if (item && item->result) {
       entry.bytes = item->result->output.blob;

@@ -26,6 +26,11 @@ class FakeHost : public WorkspaceHost {
     released.insert(token);
   }
   void pickSourceFiles(std::function<void(PickedFiles)> done) override { done(picked); }
+  std::optional<std::string> revealSourceFile(const std::string& token) override {
+    std::lock_guard lock(mutex);
+    revealed.push_back(token);
+    return revealFailure;
+  }
   std::string addBlob(SharedBytes bytes, const std::string& mediaType) override {
     std::lock_guard lock(mutex);
     const std::string id = "b" + std::to_string(++blobCount);
@@ -72,6 +77,8 @@ class FakeHost : public WorkspaceHost {
   std::vector<nlohmann::json> published;
   std::map<std::string, SharedBytes> programFiles;
   PickedFiles picked;
+  std::vector<std::string> revealed;
+  std::optional<std::string> revealFailure;
   bool foldersAvailable = true;  // read when a workspace starts
   PickedFolder pickedFolder;
   std::function<std::optional<std::string>(const std::string&, const std::string&, std::span<const std::uint8_t>,

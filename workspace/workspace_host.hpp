@@ -45,6 +45,10 @@ class WorkspaceHost {
   virtual void releaseSourceFile(const std::string& token) = 0;
   // Opens the file dialog; `done` runs once, on any thread.
   virtual void pickSourceFiles(std::function<void(PickedFiles)> done) = 0;
+  // Shows a registered file in the system's file manager ("reveal_source_file").
+  // Blocking: called from a job thread. Answers the host's failure text, or
+  // nothing when the file manager was asked.
+  virtual std::optional<std::string> revealSourceFile(const std::string& token) = 0;
 
   // Makes bytes reachable at "/blob/<id>"; answers the id.
   virtual std::string addBlob(SharedBytes bytes, const std::string& mediaType) = 0;

@@ -6,6 +6,7 @@
 #include "engine/settings/settings_change.hpp"
 #include "workspace/derived_values.hpp"
 #include "workspace/export_list.hpp"
+#include "workspace/media_types.hpp"
 #include "workspace/queue_operations.hpp"
 #include "workspace/state_snapshot.hpp"
 
@@ -86,7 +87,7 @@ void WorkspaceSession::releaseAll() {
   state_.pendingDeletions.clear();
   for (const SourceItem& item : state_.items) releaseItem(item);
   state_.items.clear();
-  if (state_.combined) releaseBlob(state_.combined->address);
+  if (state_.combined) releaseItem(*state_.combined);
   state_.combined.reset();
 }
 
@@ -189,7 +190,7 @@ void WorkspaceSession::deleteNow(const std::string& id) {
   }
   if (wasCurrent || emptied) corvelo::backToBatch(state_);
   if (emptied) {
-    if (state_.combined) releaseBlob(state_.combined->address);
+    if (state_.combined) releaseItem(*state_.combined);
     state_.combined.reset();
     state_.joinSelected = false;
     state_.batchAssistDraft = AssistDraft{};
@@ -305,6 +306,58 @@ void WorkspaceSession::openAddPanel() {
 void WorkspaceSession::closeAddPanel() {
   state_.addPanelOpen = false;
   changed();
+}
+
+void WorkspaceSession::openFiles(bool managingBatch) {
+  if (state_.exporting || state_.adding) return;
+  state_.showFiles = true;
+  state_.managingBatch = managingBatch;
+  changed();
+}
+
+void WorkspaceSession::closeFiles() {
+  if (!state_.showFiles) return;
+  state_.showFiles = false;
+  changed();
+}
+
+void WorkspaceSession::enableAllFiles(bool enabled) {
+  if (state_.exporting) return;
+  if (corvelo::enableAll(state_, enabled)) changed();
+}
+
+void WorkspaceSession::finishFiles() {
+  if (corvelo::finishChoosingFiles(state_)) changed();
+}
+
+void WorkspaceSession::downloadOriginal(const std::string& id) {
+  const SourceItem* item = findItem(state_, id);
+  if (item == nullptr || !item->file.bytes) return;
+  std::string mediaType = item->file.mimeType;
+  if (mediaType.empty()) mediaType = mediaTypeForName(item->name);
+  if (mediaType.empty()) mediaType = "application/octet-stream";
+  startDownload({item->file.bytes, item->name, mediaType});
+  state_.activity.log(kPlaceOnDevice, std::string(kDownloadStarted) + " " + item->name);
+  changed();
+}
+
+void WorkspaceSession::revealOriginal(const std::string& id) {
+  const SourceItem* item = findItem(state_, id);
+  if (item == nullptr || !item->sourceToken) return;
+  std::weak_ptr<bool> alive = alive_;
+  const std::uint64_t generation = generation_;
+  WorkspaceHost& host = host_;
+  core_.runJob([&host, token = *item->sourceToken] { return host.revealSourceFile(token); },
+               [this, alive, generation](JobOutcome<std::optional<std::string>> outcome) {
+                 if (alive.expired() || stale(generation)) return;
+                 std::optional<std::string> failure;
+                 try {
+                   failure = outcome.take();
+                 } catch (const std::exception& error) {
+                   failure = error.what();
+                 }
+                 if (failure) showMessage(*failure);
+               });
 }
 
 void WorkspaceSession::setDefaultPattern(const std::optional<std::string>& stored) {

@@ -53,6 +53,11 @@ struct SaveReport {
   std::optional<std::string> failure;
 };
 
+// Makes a joined or combined output on a job thread: reports progress from
+// 0 to 1 and stops with Cancelled once the signal is raised. It works on its
+// own copies of the items, never on the workspace.
+using CombinedProducer = std::function<ConversionResult(const ProgressCallback&, const CancelToken&)>;
+
 // For each file that became an item: its index in the given list and the item's id.
 struct AddedFile {
   std::size_t index = 0;
@@ -102,6 +107,19 @@ class WorkspaceSession {
   void setQueueExpanded(bool expanded);
   void openAddPanel();
   void closeAddPanel();
+  // The files dialog: opened (ignored while exporting or adding), closed
+  // without changing the view, "Select all"/"Select none" (ignored while
+  // exporting), and Done.
+  void openFiles(bool managingBatch);
+  void closeFiles();
+  void enableAllFiles(bool enabled);
+  void finishFiles();
+  // The row menu's "Download original": the source file as a download under
+  // the item's name, logged under "On device".
+  void downloadOriginal(const std::string& id);
+  // "Reveal original": shows the item's host file in the file manager; the
+  // host's failure text becomes the message line.
+  void revealOriginal(const std::string& id);
   // The busy flag of a conversion run (set by run control).
   void setExporting(bool exporting);
 
@@ -118,6 +136,11 @@ class WorkspaceSession {
   // The per-item run; `ids` absent: the items in scope.
   // `done` runs once the run ended (at once when the call is ignored).
   void exportItems(const std::optional<std::vector<std::string>>& ids, std::function<void()> done = {});
+  // The joined or combined run: `output` is the record the output is named,
+  // saved and kept as (`combined`); `configKey` the joined configuration it is
+  // made for, whose exact size is then known. `done` as for `exportItems`.
+  void exportCombinedOutput(SourceItem output, CombinedProducer produce, std::optional<std::string> configKey,
+                            std::function<void()> done = {});
   // "Cancel export".
   void cancelExport();
 
@@ -163,6 +186,7 @@ class WorkspaceSession {
   void runItemDone(const std::shared_ptr<ExportRun>& run, const std::string& id, JobOutcome<ConversionResult> outcome);
   void runFinish(const std::shared_ptr<ExportRun>& run);
   void runEnd(const std::shared_ptr<ExportRun>& run);
+  void combinedDone(const std::shared_ptr<ExportRun>& run, JobOutcome<ConversionResult> outcome);
   void stopRun();
   std::int64_t heldOutputBytes() const;
   void startDownload(const DownloadRequest& request);

@@ -258,5 +258,73 @@ TEST(WorkspaceReset, ANewPageStartsEmptyAndLetsGoOfTheOldWorkspace) {
   EXPECT_GT(snapshot["version"].get<std::uint64_t>(), before);
 }
 
+
+TEST(WorkspaceFilesDialog, OpensOnlyWhenNotBusyAndClosesWithoutChangingTheView) {
+  WorkspaceHarness harness;
+  harness.add({wav("a"), wav("b")});
+  harness.run([&] { harness.session->setExporting(true); });
+  harness.run([&] { harness.session->openFiles(true); });
+  EXPECT_FALSE(harness.state().showFiles);
+  harness.run([&] { harness.session->enableAllFiles(false); });
+  EXPECT_EQ(harness.state().selected.size(), 2u);  // not while exporting
+  harness.run([&] { harness.session->setExporting(false); });
+
+  harness.run([&] { harness.session->openFiles(true); });
+  nlohmann::json shown = harness.snapshot();
+  EXPECT_EQ(shown["showFiles"], true);
+  EXPECT_EQ(shown["managingBatch"], true);
+  harness.run([&] { harness.session->closeFiles(); });
+  shown = harness.snapshot();
+  EXPECT_EQ(shown["showFiles"], false);
+  EXPECT_EQ(shown["view"], "batchEditor");
+}
+
+TEST(WorkspaceRowActions, DownloadOriginalOffersTheSourceAndLogsIt) {
+  WorkspaceHarness harness;
+  harness.add({wav("tone.wav")});
+  const std::string id = idOf(harness.state(), "tone.wav");
+  harness.run([&] { harness.session->downloadOriginal(id); });
+  harness.run([&] { harness.session->downloadOriginal("no-such-id"); });
+  const nlohmann::json shown = harness.snapshot();
+  ASSERT_EQ(shown["downloads"].size(), 1u);
+  EXPECT_EQ(shown["downloads"][0]["name"], "tone.wav");
+  const std::string url = shown["downloads"][0]["url"];
+  const std::string blob = url.substr(std::string("/blob/").size(), url.find('?') - std::string("/blob/").size());
+  {
+    std::lock_guard lock(harness.host.mutex);
+    ASSERT_TRUE(harness.host.blobs.contains(blob));
+    EXPECT_EQ(harness.host.blobs[blob].first->size(), 44u + 8000u);
+  }
+  ASSERT_EQ(shown["activity"].size(), 1u);
+  EXPECT_EQ(shown["activity"][0]["place"], "On device");
+  EXPECT_EQ(shown["activity"][0]["detail"], "Download started: tone.wav");
+  EXPECT_EQ(shown["message"], "");
+}
+
+TEST(WorkspaceRowActions, RevealOriginalAsksTheHostAndShowsItsFailure) {
+  WorkspaceHarness harness;
+  const HostFileRef picked = harness.host.registerFile("picked.wav", wavBytes(8000));
+  harness.await([&](auto done) { harness.session->takeDrop({picked}, done); });
+  harness.add({wav("sample.wav")}, "sample");
+  const Workspace state = harness.state();
+
+  harness.run([&] { harness.session->revealOriginal(idOf(state, "sample.wav")); });  // no token: nothing
+  auto revealedCount = [&] {
+    std::lock_guard lock(harness.host.mutex);
+    return harness.host.revealed.size();
+  };
+  harness.run([&] { harness.session->revealOriginal(idOf(state, "picked.wav")); });
+  for (int i = 0; i < 200 && revealedCount() < 1; ++i) waitOnLoop(harness, std::chrono::milliseconds(10));
+  {
+    std::lock_guard lock(harness.host.mutex);
+    EXPECT_EQ(harness.host.revealed, (std::vector<std::string>{picked.token}));
+    harness.host.revealFailure = "The original file could not be found";
+  }
+  EXPECT_EQ(harness.state().message, "");
+  harness.run([&] { harness.session->revealOriginal(idOf(state, "picked.wav")); });
+  for (int i = 0; i < 200 && harness.state().message.empty(); ++i) waitOnLoop(harness, std::chrono::milliseconds(10));
+  EXPECT_EQ(harness.state().message, "The original file could not be found");
+}
+
 }  // namespace
 }  // namespace corvelo

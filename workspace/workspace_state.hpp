@@ -58,6 +58,12 @@ struct PendingDeletion {
   bool dismissed = false;
 };
 
+// The exact size of a joined output, for the joined configuration it was made under.
+struct JoinedExactSize {
+  std::string key;
+  std::int64_t bytes = 0;
+};
+
 // A download the page starts once: bytes at "/blob/<id>?download=<name>".
 struct StartedDownload {
   std::uint64_t id = 0;
@@ -85,7 +91,11 @@ struct Workspace {
   std::optional<nlohmann::json> joinedVideoResize;
   std::optional<nlohmann::json> joinedGifResize;
   bool joinedAspectLocked = true;
-  std::optional<HeldOutput> combined;
+  // The last joined or combined output: its record with `result`, until a
+  // newer one replaces it.
+  std::optional<SourceItem> combined;
+  double joinedProgress = 0;  // of the joined or combined run, 0 to 1
+  std::optional<JoinedExactSize> joinedExactSize;
   std::vector<nlohmann::json> batchLayers;
   bool showFiles = false;
   bool managingBatch = false;

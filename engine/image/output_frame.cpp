@@ -7,6 +7,7 @@
 #include "engine/image/output_frame_steps.hpp"
 #include "engine/image/source_frame.hpp"
 #include "engine/image/still_image_decode.hpp"
+#include "engine/math/round.hpp"
 #include "engine/settings/output_geometry.hpp"
 
 namespace corvelo {
@@ -19,10 +20,36 @@ int hexDigit(char c) {
   return -1;
 }
 
-Canvas sourcePicture(const RenderItem& item, double seconds) {
+// Where a picture of pw × ph goes on the output canvas.
+struct Placement {
+  double x, y, width, height;
+};
+
+Placement placement(const OutputGeometry& geometry, double zoom, double pw, double ph) {
+  const double W = geometry.width;
+  const double H = geometry.height;
+  const double scale = geometry.fit == "cover" ? std::max(W / pw, H / ph) : std::min(W / pw, H / ph);
+  const bool fill = geometry.fit == "fill";
+  const double dw = (fill ? W : pw * scale) * zoom;
+  const double dh = (fill ? H : ph * scale) * zoom;
+  return {(W - dw) / 2, (H - dh) / 2, dw, dh};
+}
+
+// The size at which a picture of the item's recorded size is drawn, rounded,
+// when that shrinks it.
+std::optional<FrameSize> shrunkSize(const RenderItem& item, const Placement& drawn) {
+  const double width = roundHalfUp(drawn.width);
+  const double height = roundHalfUp(drawn.height);
+  if (!(width >= 1 && height >= 1 && width <= item.facts.width && height <= item.facts.height)) return std::nullopt;
+  if (width == item.facts.width && height == item.facts.height) return std::nullopt;
+  return FrameSize{static_cast<int>(width), static_cast<int>(height)};
+}
+
+Canvas sourcePicture(const RenderItem& item, double seconds, std::optional<FrameSize> size) {
   if (isStillImage(item.facts) && item.preview) {
     return std::move(decodeStillImage(&item.file, *item.preview).picture);
   }
+  if (size) return renderSourceFrameToDraw(item, seconds, *size);
   return renderSourceFrame(item, seconds);
 }
 
@@ -43,7 +70,19 @@ Canvas renderOutputFrame(const RenderItem& item, const OutputSettings& settings,
   const OutputGeometry geometry = outputGeometry(item.facts, settings);
   const double W = geometry.width;
   const double H = geometry.height;
-  const Canvas picture = sourcePicture(item, seconds);
+  const double zoom = settings.format == OutputFormat::gif ? settings.gifZoom.value_or(1) : 1;
+  // A video frame is fetched at the size it is drawn at, when smaller, and
+  // then drawn into the same rectangle at (nearly) one to one.
+  std::optional<FrameSize> size;
+  std::optional<Placement> drawn;
+  if (item.facts.width > 0 && item.facts.height > 0) {
+    drawn = placement(geometry, zoom, item.facts.width, item.facts.height);
+    size = shrunkSize(item, *drawn);
+  }
+  const Canvas picture = sourcePicture(item, seconds, size);
+  if (!size || picture.width() != size->width || picture.height() != size->height) {
+    drawn = placement(geometry, zoom, picture.width(), picture.height());
+  }
 
   checkCanvasSize(W, H);
   Canvas canvas(geometry.width, geometry.height);
@@ -52,14 +91,7 @@ Canvas renderOutputFrame(const RenderItem& item, const OutputSettings& settings,
       backgroundApplies ? settings.outputBackground : std::optional<OutputBackground>();
   if (!isStillImage(item.facts) && !background) canvas.fill(Rgb{0, 0, 0});
 
-  const double zoom = settings.format == OutputFormat::gif ? settings.gifZoom.value_or(1) : 1;
-  const double pw = picture.width();
-  const double ph = picture.height();
-  const double scale = geometry.fit == "cover" ? std::max(W / pw, H / ph) : std::min(W / pw, H / ph);
-  const bool fill = geometry.fit == "fill";
-  const double dw = (fill ? W : pw * scale) * zoom;
-  const double dh = (fill ? H : ph * scale) * zoom;
-  canvas.drawPicture(picture, (W - dw) / 2, (H - dh) / 2, dw, dh);
+  canvas.drawPicture(picture, drawn->x, drawn->y, drawn->width, drawn->height);
 
   applyColorEditStep(canvas, settings);
   if (background && (!background->transparent || settings.format == OutputFormat::jpg)) {

@@ -5,26 +5,33 @@
 #include "engine/image/animated_gif_frame.hpp"
 #include "engine/image/create_canvas.hpp"
 #include "engine/image/still_image_decode.hpp"
-#include "engine/image/video_frame.hpp"
 #include "engine/math/round.hpp"
 
 namespace corvelo {
 namespace {
 
-Canvas naturalFrame(const RenderItem& item, double seconds, bool exactGifTiming) {
+// A video frame at `size` when it shrinks to it; anything else at its natural size.
+Canvas naturalFrame(const RenderItem& item, double seconds, bool exactGifTiming,
+                    std::optional<FrameSize> size = std::nullopt) {
   if (isStillImage(item.facts)) return loadImage(item.file);
   if (item.facts.inputFormat == "GIF") return renderAnimatedGifFrame(item, seconds, exactGifTiming);
-  return renderVideoFrame(item.file.bytes, seconds, item.facts.duration);
+  return renderVideoFrame(item.file.bytes, seconds, item.facts.duration, size);
 }
 
 }  // namespace
 
 Canvas renderSourceFrame(const RenderItem& item, double seconds, std::optional<int> targetWidth, bool exactGifTiming) {
-  Canvas frame = naturalFrame(item, seconds, exactGifTiming);
-  if (!targetWidth) return frame;
+  if (!targetWidth) return naturalFrame(item, seconds, exactGifTiming);
   const double height = roundHalfUp(*targetWidth * static_cast<double>(item.facts.height) /
                                     std::max(1, item.facts.width));
-  return createCanvas(frame, *targetWidth, static_cast<int>(std::max(1.0, height)));
+  const FrameSize size{*targetWidth, static_cast<int>(std::max(1.0, height))};
+  Canvas frame = naturalFrame(item, seconds, exactGifTiming, size);
+  if (frame.width() == size.width && frame.height() == size.height) return frame;
+  return createCanvas(frame, size.width, size.height);
+}
+
+Canvas renderSourceFrameToDraw(const RenderItem& item, double seconds, FrameSize size) {
+  return naturalFrame(item, seconds, false, size);
 }
 
 }  // namespace corvelo

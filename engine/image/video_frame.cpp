@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <vector>
 
 extern "C" {
@@ -42,30 +43,26 @@ AVStream* primaryVideoTrack(AVFormatContext* format) {
   return nullptr;
 }
 
-// Converts decoded pictures to canvases of their coded size, keeping the
-// scaler (and its threads, which split each picture into bands) while the
-// pictures' format stays the same.
+// Converts decoded pictures to canvases, keeping the scalers of the last
+// few sizes (and their threads, which split each picture into bands) while
+// the pictures' format stays the same.
 class FrameConverter {
  public:
-  Canvas convert(const AVFrame& frame) {
-    const Key key{frame.width, frame.height, frame.format, frame.colorspace, frame.color_range};
-    if (!scaler_ || !(key == key_)) {
-      scaler_.reset();
-      scaler_ = makeScaler(frame);
-      key_ = key;
-    }
-    Canvas picture(frame.width, frame.height);
+  // A canvas of width × height, the picture shrunk to it when smaller.
+  Canvas convert(const AVFrame& frame, int width, int height) {
+    SwsContext* scaler = scalerFor(frame, width, height);
+    Canvas picture(width, height);
     // The canvas's rows as the scaler's destination, owned by the canvas.
     FramePtr destination = makeFrame();
-    destination->width = frame.width;
-    destination->height = frame.height;
+    destination->width = width;
+    destination->height = height;
     destination->format = AV_PIX_FMT_BGRA;
     destination->data[0] = picture.row(0);
     destination->linesize[0] = picture.stride();
-    destination->buf[0] = av_buffer_create(picture.row(0), static_cast<std::size_t>(picture.stride()) * frame.height,
-                                           leaveToCanvas, nullptr, 0);
+    destination->buf[0] =
+        av_buffer_create(picture.row(0), static_cast<std::size_t>(picture.stride()) * height, leaveToCanvas, nullptr, 0);
     if (!destination->buf[0]) throw std::bad_alloc();
-    if (sws_scale_frame(scaler_.get(), destination.get(), &frame) < 0) throw Failure("No frame at this time.");
+    if (sws_scale_frame(scaler, destination.get(), &frame) < 0) throw Failure("No frame at this time.");
     destination.reset();
     const AVPixFmtDescriptor* descriptor = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(frame.format));
     if (descriptor && (descriptor->flags & AV_PIX_FMT_FLAG_ALPHA)) {
@@ -80,22 +77,49 @@ class FrameConverter {
     int width, height, format;
     AVColorSpace colorspace;
     AVColorRange range;
+    int outWidth, outHeight;
     bool operator==(const Key&) const = default;
   };
+  struct Kept {
+    Key key;
+    SwsPtr scaler;
+  };
+
+  // A preview and an export drawing one file at two sizes in turn each keep
+  // their scaler.
+  static constexpr std::size_t kKeptScalers = 2;
 
   static void leaveToCanvas(void*, std::uint8_t*) {}
 
-  static SwsPtr makeScaler(const AVFrame& frame) {
+  SwsContext* scalerFor(const AVFrame& frame, int width, int height) {
+    const Key key{frame.width, frame.height, frame.format, frame.colorspace, frame.color_range, width, height};
+    auto found = std::find_if(kept_.begin(), kept_.end(), [&](const Kept& k) { return k.key == key; });
+    if (found == kept_.end()) {
+      // Drop the least recently used first, so that two never live beyond the limit.
+      if (kept_.size() >= kKeptScalers) kept_.pop_back();
+      kept_.insert(kept_.begin(), Kept{key, makeScaler(frame, width, height)});
+    } else if (found != kept_.begin()) {
+      std::rotate(kept_.begin(), found, found + 1);
+    }
+    return kept_.front().scaler.get();
+  }
+
+  static SwsPtr makeScaler(const AVFrame& frame, int width, int height) {
     SwsPtr scaler(sws_alloc_context());
     if (!scaler) throw std::bad_alloc();
     SwsContext* s = scaler.get();
+    // At the coded size only the chroma planes are resampled. Shrinking
+    // takes bicubic taps, which swscale widens by the ratio: sharp edges
+    // without aliasing. Chroma is worked out for every output pixel either way.
+    const bool shrinks = width != frame.width || height != frame.height;
+    const int flags = (shrinks ? SWS_BICUBIC : SWS_BILINEAR) | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT;
     av_opt_set_int(s, "srcw", frame.width, 0);
     av_opt_set_int(s, "srch", frame.height, 0);
     av_opt_set_int(s, "src_format", frame.format, 0);
-    av_opt_set_int(s, "dstw", frame.width, 0);
-    av_opt_set_int(s, "dsth", frame.height, 0);
+    av_opt_set_int(s, "dstw", width, 0);
+    av_opt_set_int(s, "dsth", height, 0);
     av_opt_set_int(s, "dst_format", AV_PIX_FMT_BGRA, 0);
-    av_opt_set_int(s, "sws_flags", SWS_BILINEAR | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT, 0);
+    av_opt_set_int(s, "sws_flags", flags, 0);
     av_opt_set_int(s, "threads", kScalerThreads, 0);
     if (sws_init_context(s, nullptr, nullptr) < 0) throw Failure("No frame at this time.");
     const int colourSpace = frame.colorspace == AVCOL_SPC_UNSPECIFIED ? SWS_CS_DEFAULT : frame.colorspace;
@@ -105,8 +129,7 @@ class FrameConverter {
     return scaler;
   }
 
-  SwsPtr scaler_;
-  Key key_{};
+  std::vector<Kept> kept_;  // the most recently used first
 };
 
 // The coded picture carried to the display: the track's display matrix
@@ -144,6 +167,19 @@ Canvas upright(Canvas coded, const std::int32_t* matrix, DisplaySize display) {
   return shown;
 }
 
+// The size before turning that shows upright at `size`, for a display
+// matrix that turns by whole quarter turns (or mirrors); none for any other
+// angle, which upright() draws into a bounding box instead.
+std::optional<FrameSize> codedSizeFor(FrameSize size, const std::int32_t* matrix) {
+  if (size.width <= 0 || size.height <= 0) return std::nullopt;
+  if (!matrix) return size;
+  const bool straight = matrix[1] == 0 && matrix[3] == 0 && matrix[0] != 0 && matrix[4] != 0;
+  const bool quarter = matrix[0] == 0 && matrix[4] == 0 && matrix[1] != 0 && matrix[3] != 0;
+  if (straight) return size;
+  if (quarter) return FrameSize{size.height, size.width};
+  return std::nullopt;
+}
+
 // An open demuxer and decoder on one file's primary video track, with the
 // frame it showed last and the first frame after that one. A later time
 // reads on from there; an earlier time, or one far ahead, seeks first.
@@ -170,7 +206,7 @@ class VideoReader {
   }
 
   // The frame showing at `seconds`, clamped as renderVideoFrame describes.
-  Canvas frameAt(double seconds, double duration) {
+  Canvas frameAt(double seconds, double duration, std::optional<FrameSize> size) {
     const double target = targetOf(seconds, duration);
     if (!readsOnTo(target)) {
       seekBefore(target);
@@ -195,9 +231,16 @@ class VideoReader {
     const auto* matrix = reinterpret_cast<const std::int32_t*>(
         av_stream_get_side_data(stream_, AV_PKT_DATA_DISPLAYMATRIX, &matrixSize));
     if (matrixSize < 9 * sizeof(std::int32_t)) matrix = nullptr;
+    // Straight to the wanted size when that only shrinks; the pixel aspect
+    // ratio is then part of the shrinking.
+    if (const std::optional<FrameSize> coded = size ? codedSizeFor(*size, matrix) : std::nullopt;
+        coded && coded->width <= shown_->width && coded->height <= shown_->height) {
+      return upright(converter_.convert(*shown_, coded->width, coded->height), matrix,
+                     DisplaySize{size->width, size->height});
+    }
     const AVRational aspect = av_guess_sample_aspect_ratio(input_.get(), stream_, shown_.get());
     const DisplaySize display = displaySizeOf(shown_->width, shown_->height, aspect.num, aspect.den, matrix);
-    return upright(converter_.convert(*shown_), matrix, display);
+    return upright(converter_.convert(*shown_, shown_->width, shown_->height), matrix, display);
   }
 
   // True when the frame at `seconds` comes without seeking.
@@ -391,17 +434,18 @@ ReaderShelf& shelf() {
 
 }  // namespace
 
-Canvas renderVideoFrame(std::span<const std::uint8_t> file, double seconds, double duration) {
+Canvas renderVideoFrame(std::span<const std::uint8_t> file, double seconds, double duration,
+                        std::optional<FrameSize> size) {
   VideoReader reader(file);
-  return reader.frameAt(seconds, duration);
+  return reader.frameAt(seconds, duration, size);
 }
 
-Canvas renderVideoFrame(const SharedBytes& file, double seconds, double duration) {
-  if (!file) return renderVideoFrame(std::span<const std::uint8_t>(), seconds, duration);
+Canvas renderVideoFrame(const SharedBytes& file, double seconds, double duration, std::optional<FrameSize> size) {
+  if (!file) return renderVideoFrame(std::span<const std::uint8_t>(), seconds, duration, size);
   std::unique_ptr<VideoReader> reader = shelf().take(file, seconds, duration);
   if (!reader) reader = std::make_unique<VideoReader>(*file);
   // A reader that failed is not parked again: its position is unknown.
-  Canvas frame = reader->frameAt(seconds, duration);
+  Canvas frame = reader->frameAt(seconds, duration, size);
   shelf().park(file, std::move(reader));
   return frame;
 }

@@ -2,6 +2,7 @@
 // One frame of a video file, upright, at its display size.
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 
 #include "engine/bytes.hpp"
@@ -9,18 +10,32 @@
 
 namespace corvelo {
 
+// A picture's size in pixels, upright.
+struct FrameSize {
+  int width = 0;
+  int height = 0;
+  bool operator==(const FrameSize&) const = default;
+};
+
 // The frame showing at `seconds` on the source timeline (the last frame
 // whose presentation time is at or before it), taken no earlier than the
 // track's first timestamp and no later than `duration` − 0.02 s. Fails with
 // "No video frame in this file." without a video track and "No frame at this
 // time." when no frame can be decoded there. Opens the file for this one frame.
-Canvas renderVideoFrame(std::span<const std::uint8_t> file, double seconds, double duration);
+//
+// With `size`, the frame comes at that size instead when that takes no
+// enlarging of the decoded picture in either direction and the track turns
+// by whole quarter turns, if at all: the decoded picture is converted and
+// shrunk to it in one pass. Otherwise it comes at its display size.
+Canvas renderVideoFrame(std::span<const std::uint8_t> file, double seconds, double duration,
+                        std::optional<FrameSize> size = std::nullopt);
 
 // The same frame, from a reader kept open for the file between calls: a
 // series of calls with the same or later times costs one forward decode.
 // Readers are kept for a few files at most and are dropped once their file
 // is released; calls from several threads each get a reader of their own.
-Canvas renderVideoFrame(const SharedBytes& file, double seconds, double duration);
+Canvas renderVideoFrame(const SharedBytes& file, double seconds, double duration,
+                        std::optional<FrameSize> size = std::nullopt);
 
 // How many readers are kept open between calls, after dropping those whose
 // file was released.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -31,10 +32,12 @@ std::string numberedClip(const std::string& number) {
          "-c:v libx264 -g 20 -keyint_min 20 -sc_threshold 0 -bf 2";
 }
 
+// Read at the middle of each stripe, at whatever size the frame was drawn.
 int frameNumber(const Canvas& frame) {
   int number = 0;
   for (int bit = 0; bit < 7; ++bit) {
-    if (pixelAt(frame, 16 * bit + 8, 8).r > 128) number |= 1 << bit;
+    const int x = (16 * bit + 8) * frame.width() / 112;
+    if (pixelAt(frame, x, frame.height() / 2).r > 128) number |= 1 << bit;
   }
   return number;
 }
@@ -99,6 +102,51 @@ TEST_F(VideoFrame, KeptReaderDrawsTheSameFramesAsAFreshOpen) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     expectSeries(freshFile(), c.times);
+  }
+}
+
+TEST_F(VideoFrame, AskedSizesShrinkButNeverEnlarge) {
+  struct Case {
+    std::optional<FrameSize> asked;
+    FrameSize drawn;
+  };
+  const std::vector<Case> cases{
+      {std::nullopt, {112, 16}},
+      {FrameSize{56, 8}, {56, 8}},
+      {FrameSize{112, 8}, {112, 8}},    // narrower only
+      {FrameSize{70, 16}, {70, 16}},    // shorter only
+      {FrameSize{112, 16}, {112, 16}},  // the frame's own size
+      {FrameSize{224, 32}, {112, 16}},  // larger: left to the caller
+      {FrameSize{56, 32}, {112, 16}},   // taller though narrower
+      {FrameSize{0, 8}, {112, 16}},
+  };
+  const SharedBytes file = freshFile();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.asked ? std::to_string(c.asked->width) + " x " + std::to_string(c.asked->height) : "no size");
+    const Canvas frame = renderVideoFrame(file, 3.3, kClipSeconds, c.asked);
+    EXPECT_EQ((FrameSize{frame.width(), frame.height()}), c.drawn);
+    EXPECT_EQ(frameNumber(frame), 33);
+  }
+}
+
+TEST_F(VideoFrame, KeptReaderDrawsAtChangingSizesAsAFreshOpenDoes) {
+  struct Step {
+    double seconds;
+    std::optional<FrameSize> size;
+  };
+  const FrameSize half{56, 8};
+  const FrameSize other{84, 12};
+  const std::vector<Step> steps{{0, half},    {0.1, half},         {0.2, std::nullopt}, {0.3, half},
+                                {0.3, other}, {2.1, other},        {2.2, half},         {1.0, std::nullopt},
+                                {1.1, other}, {5.5, FrameSize{224, 32}}};
+  const SharedBytes file = freshFile();
+  for (const Step& step : steps) {
+    SCOPED_TRACE("t = " + std::to_string(step.seconds) + (step.size ? " at " + std::to_string(step.size->width) : ""));
+    const Canvas kept = renderVideoFrame(file, step.seconds, kClipSeconds, step.size);
+    const Canvas fresh =
+        renderVideoFrame(std::span<const std::uint8_t>(*file), step.seconds, kClipSeconds, step.size);
+    EXPECT_EQ(frameNumber(kept), expectedFrame(step.seconds));
+    EXPECT_TRUE(samePixels(kept, fresh));
   }
 }
 

@@ -1,5 +1,7 @@
 #include "src/lib/workspace_commands.hpp"
 
+#include <future>
+
 #include <nlohmann/json.hpp>
 
 #include "engine/settings/settings_json.hpp"
@@ -44,6 +46,18 @@ class WorkspaceChannel::HostSide final : public WorkspaceHost {
       }
       done(std::move(picked));
     });
+  }
+
+  std::optional<std::string> revealSourceFile(const std::string& token) override {
+    // Through the host command, so its checks and failure texts are its own.
+    // It answers before returning; the promise only guards against a later answer.
+    auto answer = std::make_shared<std::promise<std::optional<std::string>>>();
+    commands_.invoke("reveal_source_file", nlohmann::json{{"token", token}}, [answer](CommandResult result) {
+      std::optional<std::string> failure;
+      if (const auto* refused = std::get_if<CommandFailure>(&result)) failure = refused->text;
+      answer->set_value(std::move(failure));
+    });
+    return answer->get_future().get();
   }
 
   bool exportFoldersAvailable() const override { return foldersAvailable_; }
@@ -238,6 +252,29 @@ void WorkspaceChannel::addCommands(CommandTable& table) {
     std::string text = requireString(args, "showMessage", "text");
     std::string prefix = args.contains("prefix") ? requireString(args, "showMessage", "prefix") : "";
     return [&session, text, prefix] { session.showMessage(text, prefix); };
+  });
+
+  intent("openFiles", [&session](const nlohmann::json& args) -> std::function<void()> {
+    const bool managingBatch = optionalBool(args, "openFiles", "managingBatch").value_or(false);
+    return [&session, managingBatch] { session.openFiles(managingBatch); };
+  });
+  intent("closeFiles", [&session](const nlohmann::json&) -> std::function<void()> {
+    return [&session] { session.closeFiles(); };
+  });
+  intent("enableAllFiles", [&session](const nlohmann::json& args) -> std::function<void()> {
+    const bool enabled = requireBool(args, "enableAllFiles", "enabled");
+    return [&session, enabled] { session.enableAllFiles(enabled); };
+  });
+  intent("finishFiles", [&session](const nlohmann::json&) -> std::function<void()> {
+    return [&session] { session.finishFiles(); };
+  });
+  intent("downloadOriginal", [&session](const nlohmann::json& args) -> std::function<void()> {
+    std::string id = requireString(args, "downloadOriginal", "id");
+    return [&session, id] { session.downloadOriginal(id); };
+  });
+  intent("revealOriginal", [&session](const nlohmann::json& args) -> std::function<void()> {
+    std::string id = requireString(args, "revealOriginal", "id");
+    return [&session, id] { session.revealOriginal(id); };
   });
 
   table.add("setDefaultPattern", [&core, &session](const nlohmann::json& args, Reply reply) {

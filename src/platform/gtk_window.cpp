@@ -69,6 +69,50 @@ struct WindowState {
   WebKitWebView* view = nullptr;
 };
 
+// ---- downloads ---------------------------------------------------------------
+// Each download is saved under a free name in the download folder and never
+// replaces a file; its end is logged as one line.
+
+constexpr const char* kDownloadFailedKey = "corvelo-download-failed";
+
+gboolean onDecideDestination(WebKitDownload* download, gchar* suggested, gpointer data) {
+  auto* state = static_cast<WindowState*>(data);
+  std::optional<std::string> path;
+  try {
+    path = state->options->downloadPath(suggested ? suggested : "");
+  } catch (const std::exception& error) {
+    std::cerr << "corvelo: no place for a download: " << error.what() << "\n";
+  }
+  if (!path) {
+    std::cerr << "corvelo: download refused: no free name for \"" << (suggested ? suggested : "") << "\"\n";
+    webkit_download_cancel(download);
+    return TRUE;
+  }
+  webkit_download_set_allow_overwrite(download, FALSE);
+  webkit_download_set_destination(download, path->c_str());
+  return TRUE;
+}
+
+void onDownloadFailed(WebKitDownload* download, GError* error, gpointer) {
+  g_object_set_data(G_OBJECT(download), kDownloadFailedKey, GINT_TO_POINTER(1));
+  const char* destination = webkit_download_get_destination(download);
+  std::cerr << "corvelo: download failed: " << (destination ? destination : "(no destination)") << ": "
+            << (error ? error->message : "unknown error") << "\n";
+}
+
+// Comes after "failed" too; only a download that did not fail is reported here.
+void onDownloadFinished(WebKitDownload* download, gpointer) {
+  if (g_object_get_data(G_OBJECT(download), kDownloadFailedKey)) return;
+  const char* destination = webkit_download_get_destination(download);
+  std::cerr << "corvelo: download saved: " << (destination ? destination : "(no destination)") << "\n";
+}
+
+void onDownloadStarted(WebKitNetworkSession*, WebKitDownload* download, gpointer data) {
+  g_signal_connect(download, "decide-destination", G_CALLBACK(onDecideDestination), data);
+  g_signal_connect(download, "failed", G_CALLBACK(onDownloadFailed), nullptr);
+  g_signal_connect(download, "finished", G_CALLBACK(onDownloadFinished), nullptr);
+}
+
 gboolean onDrop(GtkDropTarget*, const GValue* value, double, double, gpointer data) {
   auto* state = static_cast<WindowState*>(data);
   if (!G_VALUE_HOLDS(value, GDK_TYPE_FILE_LIST)) return FALSE;
@@ -102,6 +146,7 @@ void onActivate(GtkApplication* application, gpointer data) {
   auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager",
                                             content.get(), "network-session", session, nullptr));
   state->view = view;
+  g_signal_connect(session, "download-started", G_CALLBACK(onDownloadStarted), state);
   // The page shows its own menus.
   g_signal_connect(view, "context-menu",
                    G_CALLBACK(+[](WebKitWebView*, WebKitContextMenu*, gpointer) -> gboolean {

@@ -1,12 +1,14 @@
 #pragma once
 // The desktop window: GTK 4 with a WebKitGTK web view showing the page, the
-// file dialogs, and file drops taken by the host.
+// file dialogs, file drops taken by the host, and the page's downloads saved
+// into the user's download folder.
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "src/platform/dialogs.hpp"
+#include "src/platform/download_names.hpp"
 
 namespace corvelo {
 
@@ -23,6 +25,11 @@ struct WindowOptions {
   std::string cookieName;
   std::string secret;
   std::function<void(std::vector<std::string>)> onDrop;
+  // Where a download the page starts is saved, from the name it suggests;
+  // nothing refuses it. The naming lives in the program, not in the window
+  // module, so the default is bound where the options are made.
+  std::function<std::optional<std::string>(const std::string& suggested)> downloadPath =
+      [](const std::string& suggested) { return downloadPathFor(suggested); };
 };
 
 // Opens the window and runs its event loop until it is closed. Answers the

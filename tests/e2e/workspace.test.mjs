@@ -240,7 +240,7 @@ describe("Corvelo workspace", () => {
       assert.equal(await menuButton.getAttribute("title"), "File actions");
       await menuButton.click();
       const menu = page.getByRole("menu", { name: "Corvelo actions" });
-      assert.deepEqual(await menu.getByRole("menuitem").allInnerTexts(), ["Edit file", "Disable file", "Delete from queue"]);
+      assert.deepEqual(await menu.getByRole("menuitem").allInnerTexts(), ["Edit file", "Download original", "Convert & export", "Disable file", "Delete from queue"]);
       // The first entry takes the focus.
       await page.waitForFunction(() => document.activeElement?.textContent === "Edit file");
       await page.keyboard.press("ArrowUp"); // wraps to the last entry

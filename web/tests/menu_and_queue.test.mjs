@@ -4,7 +4,6 @@ import { loadTs } from "./load_ts.mjs";
 
 const menu = await loadTs("src/menu/menu_logic.ts");
 const { dragTarget, edgeScroll } = await loadTs("src/queue/drag_rule.ts");
-const { rowMenuEntries } = await loadTs("src/queue/row_menu.ts");
 
 describe("menu placement", () => {
   const base = { width: 200, height: 120, viewportWidth: 1000, viewportHeight: 700 };
@@ -58,19 +57,4 @@ describe("row drag", () => {
   test("the page scrolls by 18 px within 60 px of the window's edges", () => {
     assert.deepEqual([30, 59, 60, 400, 640, 641, 690].map((y) => edgeScroll(y, 700)), [-18, -18, 0, 0, 0, 18, 18]);
   });
-});
-
-test("row menu: edit, enable or disable (not while busy), delete marked destructive", () => {
-  const enabled = { enabled: true };
-  assert.deepEqual(
-    rowMenuEntries(enabled, false).map((e) => [e.label, e.disabled, e.destructive]),
-    [
-      ["Edit file", false, false],
-      ["Disable file", false, false],
-      ["Delete from queue", false, true],
-    ],
-  );
-  const entries = rowMenuEntries({ enabled: false }, true);
-  assert.equal(entries[1].label, "Enable file");
-  assert.equal(entries[1].disabled, true);
 });

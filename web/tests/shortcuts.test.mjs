@@ -2,7 +2,7 @@ import assert from "node:assert/strict";
 import { test } from "node:test";
 import { loadTs } from "./load_ts.mjs";
 
-const { isUndoDeletion } = await loadTs("src/workspace/shortcuts.ts");
+const { isUndoDeletion, openFilesDecision } = await loadTs("src/workspace/shortcuts.ts");
 
 const key = (over = {}) => ({
   key: "z",
@@ -38,5 +38,25 @@ test("Control/Command+Z undoes a deletion only when nothing else should take it"
   ];
   for (const c of cases) {
     assert.equal(isUndoDeletion(key(c.key), state(c.state), focus(c.focus)), c.expect, c.name);
+  }
+});
+
+test("Control/Command+O opens the files dialog, is swallowed while busy and left alone over another dialog", () => {
+  const o = (over = {}) => key({ key: "o", ...over });
+  const cases = [
+    { name: "Control+O", expect: "open" },
+    { name: "Command+O", key: { ctrlKey: false, metaKey: true }, expect: "open" },
+    { name: "plain O", key: { ctrlKey: false }, expect: "ignore" },
+    { name: "with Shift", key: { shiftKey: true }, expect: "ignore" },
+    { name: "with Alt", key: { altKey: true }, expect: "ignore" },
+    { name: "during composition", key: { isComposing: true }, expect: "ignore" },
+    { name: "already handled", key: { defaultPrevented: true }, expect: "ignore" },
+    { name: "add panel open", state: { addPanelOpen: true }, expect: "ignore" },
+    { name: "a setting dialog open", other: true, expect: "ignore" },
+    { name: "a conversion runs", busy: true, expect: "swallow" },
+    { name: "the files dialog is open already", state: { showFiles: true }, expect: "swallow" },
+  ];
+  for (const c of cases) {
+    assert.equal(openFilesDecision(o(c.key), state(c.state), c.busy === true, c.other === true), c.expect, c.name);
   }
 });

@@ -1,7 +1,8 @@
 import "./SettingDialog.css";
 import type { ComponentChildren } from "preact";
-import { useEffect, useId, useRef } from "preact/hooks";
+import { useId, useRef } from "preact/hooks";
 import { CloseIcon } from "../icons/icons";
+import { keepTabInside, useModal } from "./modal";
 
 interface SettingDialogProps {
   title: string;
@@ -26,29 +27,13 @@ interface SettingDialogProps {
  */
 export function SettingDialog({ title, source, onClose, onSave, alternate, initialField, saveDisabled, children }: SettingDialogProps) {
   const ref = useRef<HTMLDialogElement>(null);
-  const opener = useRef<Element | null>(null);
   const pressedOutside = useRef(false);
   const titleId = useId();
   const sourceId = useId();
   const closeRef = useRef(onClose);
   closeRef.current = onClose;
 
-  useEffect(() => {
-    const dialog = ref.current;
-    if (dialog === null) return;
-    opener.current = document.activeElement;
-    if (!dialog.open) dialog.showModal();
-    const field = initialField !== undefined ? dialog.querySelector<HTMLElement>(initialField) : null;
-    if (field !== null) {
-      field.focus({ preventScroll: true });
-      if (field instanceof HTMLInputElement && (field.type === "text" || field.type === "search")) field.select();
-    }
-    return () => {
-      if (dialog.open) dialog.close();
-      const back = opener.current;
-      if (back instanceof HTMLElement && back.isConnected) back.focus({ preventScroll: true });
-    };
-  }, []);
+  useModal(ref, (dialog) => (initialField !== undefined ? dialog.querySelector<HTMLElement>(initialField) : null));
 
   const outside = (dialog: HTMLDialogElement, event: PointerEvent) => {
     const box = dialog.getBoundingClientRect();
@@ -61,6 +46,7 @@ export function SettingDialog({ title, source, onClose, onSave, alternate, initi
       class="setting-dialog"
       aria-labelledby={titleId}
       aria-describedby={sourceId}
+      onKeyDown={keepTabInside}
       onCancel={(event) => {
         event.preventDefault();
         closeRef.current();

@@ -71,6 +71,12 @@ export const intents = {
   exportItems: (ids?: string[]) => send("exportItems", ids === undefined ? {} : { ids }),
   cancelExport: () => send("cancelExport"),
   saveOutputs: (ids?: string[]) => send("saveOutputs", ids === undefined ? {} : { ids }),
+  openFiles: (managingBatch: boolean) => send("openFiles", { managingBatch }),
+  closeFiles: () => send("closeFiles"),
+  enableAllFiles: (enabled: boolean) => send("enableAllFiles", { enabled }),
+  finishFiles: () => send("finishFiles"),
+  downloadOriginal: (id: string) => send("downloadOriginal", { id }),
+  revealOriginal: (id: string) => send("revealOriginal", { id }),
   setSaveDestination: (kind: "download" | "desktop", conflict: ConflictPolicy) =>
     send("setSaveDestination", { kind, conflict }),
 };

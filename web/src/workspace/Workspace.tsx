@@ -11,26 +11,32 @@ import { Header } from "../header/Header";
 import { UploadIcon } from "../icons/icons";
 import { carriesFiles, uploadFiles, useUploading } from "../intake/intake";
 import { ProcessingLog } from "../log/ProcessingLog";
+import { FilesDialog } from "../files/FilesDialog";
 import { Menu, type MenuEntry } from "../menu/Menu";
+import { contextMenuFor, menuEntries, type MenuAction, type MenuKind } from "../menu/workspace_menus";
 import { MessageLine } from "../message/MessageLine";
 import { RenameDialog } from "../naming/RenameDialog";
 import { QueuePanel } from "../queue/QueuePanel";
 import { startOfferedDownloads } from "../save/downloads";
 import { SavePanel } from "../save/SavePanel";
 import { ExportSettingsPanel } from "../settings/ExportSettingsPanel";
-import { rowMenuEntries } from "../queue/row_menu";
 import type { Item, Snapshot } from "../state/snapshot";
 import { useSnapshot } from "../state/useSnapshot";
 import { intents } from "../state/workspace_client";
 import { headerModel, itemById, showsLog } from "./rules";
-import { focusFacts, isUndoDeletion } from "./shortcuts";
+import { focusFacts, isUndoDeletion, openFilesDecision } from "./shortcuts";
 
-interface OpenRowMenu {
-  itemId: string;
+/** The one open menu: which, for which item, where, and the button that opened it. */
+interface OpenMenu {
+  kind: MenuKind;
+  itemId: string | null;
   x: number;
   y: number;
-  trigger: HTMLElement;
+  trigger?: HTMLElement;
 }
+
+/** A context menu opened from the keyboard sits this far right of and below the element's corner. */
+const KEYBOARD_MENU_OFFSET = 12;
 
 /** The main window: whichever view the workspace is in, its notices, and the footer. */
 export function Workspace() {
@@ -49,7 +55,7 @@ export function Workspace() {
 function LoadedWorkspace({ s }: { s: Snapshot }) {
   const uploading = useUploading();
   const busy = s.busy || uploading;
-  const [rowMenu, setRowMenu] = useState<OpenRowMenu | null>(null);
+  const [menu, setMenu] = useState<OpenMenu | null>(null);
   const [dropping, setDropping] = useState(false);
   const [renaming, setRenaming] = useState<string | null>(null);
   const [exportNoticed, setExportNoticed] = useState(false);
@@ -82,12 +88,23 @@ function LoadedWorkspace({ s }: { s: Snapshot }) {
   const undoRef = useRef(undo);
   undoRef.current = undo;
 
-  // Control/Command+Z takes back the latest deletion.
+  const uploadingRef = useRef(uploading);
+  uploadingRef.current = uploading;
+
+  // Control/Command+Z takes back the latest deletion; Control/Command+O opens the files dialog.
   useEffect(() => {
     const onKeyDown = (event: KeyboardEvent) => {
-      if (!isUndoDeletion(event, latest.current, focusFacts(document.activeElement))) return;
+      const now = latest.current;
+      if (isUndoDeletion(event, now, focusFacts(document.activeElement))) {
+        event.preventDefault();
+        void undoRef.current();
+        return;
+      }
+      const otherDialog = document.querySelector("dialog[open]:not(.files-dialog)") !== null;
+      const decision = openFilesDecision(event, now, now.busy || uploadingRef.current, otherDialog);
+      if (decision === "ignore") return;
       event.preventDefault();
-      void undoRef.current();
+      if (decision === "open") void intents.openFiles(now.batchView);
     };
     window.addEventListener("keydown", onKeyDown);
     return () => window.removeEventListener("keydown", onKeyDown);
@@ -133,31 +150,116 @@ function LoadedWorkspace({ s }: { s: Snapshot }) {
     if (!latest.current.busy && !uploading) setRenaming(item.id);
   };
 
-  const menuItem = rowMenu === null ? undefined : itemById(s, rowMenu.itemId);
+  const menuItem = menu === null ? undefined : itemById(s, menu.itemId);
+  const facts = { s, uploading };
+  const entries = menu === null ? [] : menuEntries(menu.kind, menuItem, facts);
+  // A menu whose item left, whose entries are gone, or whose row left the screen closes.
+  const menuGone = menu !== null && (entries.length === 0 || (menu.kind === "row" && !s.batchView));
   useEffect(() => {
-    if (rowMenu !== null && (menuItem === undefined || !s.batchView)) setRowMenu(null);
-  }, [rowMenu, menuItem, s.batchView]);
+    if (menuGone) setMenu(null);
+  }, [menuGone]);
 
   const onMenuButton = (item: Item, button: HTMLButtonElement) => {
-    if (rowMenu?.itemId === item.id) {
-      setRowMenu(null);
+    if (menu?.kind === "row" && menu.itemId === item.id) {
+      setMenu(null);
       return;
     }
     const box = button.getBoundingClientRect();
-    setRowMenu({ itemId: item.id, x: box.right, y: box.bottom + 4, trigger: button });
+    setMenu({ kind: "row", itemId: item.id, x: box.right, y: box.bottom + 4, trigger: button });
   };
 
-  const rowEntries = (item: Item): MenuEntry[] =>
-    rowMenuEntries(item, s.busy).map((entry) => ({
-      label: entry.label,
-      disabled: entry.disabled,
-      destructive: entry.destructive,
-      run: () => {
-        if (entry.action === "edit") void intents.editItem(item.id);
-        else if (entry.action === "toggle") void intents.toggleItemEnabled(item.id, true);
-        else void intents.deleteItem(item.id);
+  /** Opens the context menu of the place under `target`, at the pointer or, from the keyboard, by the element. */
+  const openContextMenu = (target: Element, at: { x: number; y: number } | null) => {
+    const row = target.closest<HTMLElement>(".queue__rows > [data-id]");
+    const { kind, itemId } = contextMenuFor(
+      {
+        rowId: row?.dataset.id ?? null,
+        inMediaPanel: target.closest(".editor-grid__media") !== null,
+        inExportPanel: target.closest(".export-settings") !== null,
       },
-    }));
+      latest.current.currentItem,
+    );
+    const now = latest.current;
+    if (menuEntries(kind, itemById(now, itemId), { s: now, uploading }).length === 0) return;
+    let position = at;
+    if (position === null) {
+      const box = target.getBoundingClientRect();
+      position = { x: box.left + KEYBOARD_MENU_OFFSET, y: box.top + KEYBOARD_MENU_OFFSET };
+    }
+    setMenu({ kind, itemId, ...position });
+  };
+
+  // Only the desktop window has menus of its own; a browser keeps its context menu.
+  const host = inHost();
+  // The context-menu key can bring a contextmenu event right after its own keydown opened the menu.
+  const keyboardOpened = useRef(false);
+  const onContextMenu = (event: MouseEvent) => {
+    if (!host) return;
+    // The window's own menu is suppressed; listeners further out still see the event.
+    event.preventDefault();
+    if (keyboardOpened.current) return;
+    // A keyboard-opened context menu event carries no pointer position of its own.
+    const fromKeyboard = event.button !== 2 && event.clientX === 0 && event.clientY === 0;
+    openContextMenu(event.target as Element, fromKeyboard ? null : { x: event.clientX, y: event.clientY });
+  };
+  const onMainKeyDown = (event: KeyboardEvent) => {
+    if (!host || event.defaultPrevented) return;
+    const menuKey = event.key === "ContextMenu" || (event.key === "F10" && event.shiftKey && !event.ctrlKey && !event.metaKey && !event.altKey);
+    if (!menuKey) return;
+    const target = document.activeElement;
+    if (!(target instanceof HTMLElement) || !event.currentTarget || !(event.currentTarget as Element).contains(target)) return;
+    event.preventDefault();
+    keyboardOpened.current = true;
+    setTimeout(() => {
+      keyboardOpened.current = false;
+    }, 0);
+    openContextMenu(target, null);
+  };
+
+  const runAction = (action: MenuAction, item: Item | undefined) => {
+    const now = latest.current;
+    switch (action) {
+      case "edit":
+        if (item !== undefined) void intents.editItem(item.id);
+        break;
+      case "downloadOriginal":
+        if (item !== undefined) void intents.downloadOriginal(item.id);
+        break;
+      case "export":
+        if (item !== undefined) void intents.exportItems([item.id]);
+        break;
+      case "toggle":
+        if (item !== undefined) void intents.toggleItemEnabled(item.id, true);
+        break;
+      case "delete":
+        if (item !== undefined) void intents.deleteItem(item.id);
+        break;
+      case "reveal":
+        if (item !== undefined) void intents.revealOriginal(item.id);
+        break;
+      case "exportSelection":
+        void intents.exportItems();
+        break;
+      case "saveCompleted": {
+        const withOutput = now.inScope.filter((id) => itemById(now, id)?.result !== undefined);
+        void intents.saveOutputs(withOutput);
+        break;
+      }
+      case "addFiles":
+        void intents.openAddPanel();
+        break;
+      case "manageSelection":
+        void intents.openFiles(now.batchView);
+        break;
+    }
+  };
+
+  const menuView: MenuEntry[] = entries.map((entry) => ({
+    label: entry.label,
+    disabled: entry.disabled,
+    destructive: entry.destructive,
+    run: () => runAction(entry.action, menuItem),
+  }));
 
   const header = headerModel(s);
   const current = itemById(s, s.currentItem);
@@ -175,7 +277,7 @@ function LoadedWorkspace({ s }: { s: Snapshot }) {
           ) : (
             <QueuePanel
               s={s}
-              menuItemId={rowMenu?.itemId ?? null}
+              menuItemId={menu?.kind === "row" ? menu.itemId : null}
               onMenuButton={onMenuButton}
               addDisabled={busy}
               onRename={openRename}
@@ -198,7 +300,7 @@ function LoadedWorkspace({ s }: { s: Snapshot }) {
   return (
     <div class={dropping ? "workspace workspace--dropping" : "workspace"}>
       {header !== null && <Header model={header} />}
-      <main class={`workspace__main workspace__main--${s.view}`}>
+      <main class={`workspace__main workspace__main--${s.view}`} onContextMenu={onContextMenu} onKeyDown={onMainKeyDown}>
         {view}
         <div class="workspace__below">
           <MessageLine text={s.message} />
@@ -213,13 +315,15 @@ function LoadedWorkspace({ s }: { s: Snapshot }) {
         onUndo={() => void undo()}
         onDismiss={() => void intents.dismissDeletion()}
       />
-      {rowMenu !== null && menuItem !== undefined && (
+      {s.showFiles && <FilesDialog s={s} busy={busy} />}
+      {menu !== null && !menuGone && (
         <Menu
-          x={rowMenu.x}
-          y={rowMenu.y}
-          trigger={rowMenu.trigger}
-          entries={rowEntries(menuItem)}
-          onClose={() => setRowMenu(null)}
+          key={`${menu.kind}:${menu.itemId ?? ""}:${menu.x}:${menu.y}`}
+          x={menu.x}
+          y={menu.y}
+          trigger={menu.trigger}
+          entries={menuView}
+          onClose={() => setMenu(null)}
         />
       )}
       {renameItem !== undefined && <RenameDialog s={s} item={renameItem} onClose={() => setRenaming(null)} />}

@@ -38,6 +38,24 @@ export function isUndoDeletion(
   return !focus.editable && !focus.insideFieldListOrDialog;
 }
 
+export type OpenFilesDecision = "ignore" | "swallow" | "open";
+
+/**
+ * Control/Command+O: left alone while the add panel or another dialog is open;
+ * otherwise the web view's own action is suppressed, and the files dialog
+ * opens when nothing is busy and it is not open already.
+ */
+export function openFilesDecision(
+  event: KeyFacts,
+  s: Pick<Snapshot, "showFiles" | "addPanelOpen">,
+  busy: boolean,
+  otherDialogOpen: boolean,
+): OpenFilesDecision {
+  if (!isCommandKey(event) || event.key.toLowerCase() !== "o") return "ignore";
+  if (s.addPanelOpen || otherDialogOpen) return "ignore";
+  return busy || s.showFiles ? "swallow" : "open";
+}
+
 /** Reads the focus facts from the document. */
 export function focusFacts(active: Element | null): FocusFacts {
   if (active === null) return { editable: false, insideFieldListOrDialog: false };
