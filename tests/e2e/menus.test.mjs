@@ -6,140 +6,15 @@
 //   CORVELO_BIN=build/corvelo node --test tests/e2e/menus.test.mjs
 
 import assert from "node:assert/strict";
-import { spawn } from "node:child_process";
-import { createRequire } from "node:module";
-import { deflateSync } from "node:zlib";
 import { after, before, describe, test } from "node:test";
 
-const require = createRequire(new URL("../../web/package.json", import.meta.url));
-const { chromium } = require("playwright-core");
+import { CHROMIUM_OPTIONS, chromium, makePng, makeWav, startServer, stopServer } from "./harness.mjs";
 
-const CHROMIUM_OPTIONS = {
-  executablePath: "/usr/bin/chromium",
-  headless: true,
-  args: ["--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking", "--disable-sync"],
-};
-const READY_LINE = /^http:\/\/127\.0\.0\.1:(\d{1,5})\/\?key=([^&#\s]+)$/;
 const TEST_TIMEOUT = { timeout: 120_000 };
 const VIEWPORT = { width: 1180, height: 900 };
-function startServer(bin) {
-  const child = spawn(bin, ["serve"], { stdio: ["ignore", "pipe", "pipe"] });
-  const server = { child, stderr: "", exited: false };
-  child.stderr.setEncoding("utf8");
-  child.stderr.on("data", (text) => {
-    server.stderr = (server.stderr + text).slice(-16_384);
-  });
-  const killOnExit = () => child.kill("SIGKILL");
-  process.once("exit", killOnExit);
-  child.once("exit", () => {
-    server.exited = true;
-    process.removeListener("exit", killOnExit);
-  });
-  return new Promise((resolve, reject) => {
-    let stdout = "";
-    const timer = setTimeout(() => reject(new Error(`"${bin} serve" printed no address\n${server.stderr}`)), 30_000);
-    child.once("exit", () => reject(new Error(`"${bin} serve" exited early\n${server.stderr}`)));
-    child.stdout.setEncoding("utf8");
-    child.stdout.on("data", (text) => {
-      stdout += text;
-      const newline = stdout.indexOf("\n");
-      if (newline === -1) return;
-      clearTimeout(timer);
-      const line = stdout.slice(0, newline).trim();
-      const match = READY_LINE.exec(line);
-      if (match === null) reject(new Error(`unexpected address line ${JSON.stringify(line)}`));
-      else resolve(Object.assign(server, { origin: `http://127.0.0.1:${match[1]}`, keyUrl: line }));
-      child.stdout.removeAllListeners("data");
-      child.stdout.resume();
-    });
-  });
-}
-
-async function stopServer(server) {
-  if (server === undefined || server.exited) return;
-  const exited = new Promise((resolve) => server.child.once("exit", resolve));
-  server.child.kill("SIGTERM");
-  const timer = setTimeout(() => server.child.kill("SIGKILL"), 5_000);
-  await exited;
-  clearTimeout(timer);
-}
-
-// ---------------------------------------------------------------------------
-// Test media, written byte by byte
-
-/** 16-bit mono PCM WAVE: `seconds` of a 440 Hz tone. */
-function makeWav(seconds = 0.5, rate = 8000) {
-  const frames = Math.round(seconds * rate);
-  const data = Buffer.alloc(frames * 2);
-  for (let i = 0; i < frames; i++) data.writeInt16LE(Math.round(8000 * Math.sin((2 * Math.PI * 440 * i) / rate)), i * 2);
-  const header = Buffer.alloc(44);
-  header.write("RIFF", 0, "ascii");
-  header.writeUInt32LE(36 + data.length, 4);
-  header.write("WAVEfmt ", 8, "ascii");
-  header.writeUInt32LE(16, 16);
-  header.writeUInt16LE(1, 20); // PCM
-  header.writeUInt16LE(1, 22); // channels
-  header.writeUInt32LE(rate, 24);
-  header.writeUInt32LE(rate * 2, 28);
-  header.writeUInt16LE(2, 32);
-  header.writeUInt16LE(16, 34);
-  header.write("data", 36, "ascii");
-  header.writeUInt32LE(data.length, 40);
-  return Buffer.concat([header, data]);
-}
-
-const CRC_TABLE = Array.from({ length: 256 }, (_, n) => {
-  let c = n;
-  for (let k = 0; k < 8; k++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
-  return c >>> 0;
-});
-
-function crc32(bytes) {
-  let c = 0xffffffff;
-  for (const b of bytes) c = CRC_TABLE[(c ^ b) & 0xff] ^ (c >>> 8);
-  return (c ^ 0xffffffff) >>> 0;
-}
-
-function pngChunk(type, data) {
-  const length = Buffer.alloc(4);
-  length.writeUInt32BE(data.length);
-  const body = Buffer.concat([Buffer.from(type, "ascii"), data]);
-  const crc = Buffer.alloc(4);
-  crc.writeUInt32BE(crc32(body));
-  return Buffer.concat([length, body, crc]);
-}
-
-/** An 8-bit RGB PNG with a colour gradient. */
-function makePng(width = 64, height = 48) {
-  const header = Buffer.alloc(13);
-  header.writeUInt32BE(width, 0);
-  header.writeUInt32BE(height, 4);
-  header[8] = 8; // bit depth
-  header[9] = 2; // RGB
-  const raw = Buffer.alloc(height * (1 + width * 3));
-  for (let y = 0; y < height; y++) {
-    const row = y * (1 + width * 3);
-    for (let x = 0; x < width; x++) {
-      raw[row + 1 + x * 3] = Math.round((x / width) * 255);
-      raw[row + 2 + x * 3] = Math.round((y / height) * 255);
-      raw[row + 3 + x * 3] = 140;
-    }
-  }
-  return Buffer.concat([
-    Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]),
-    pngChunk("IHDR", header),
-    pngChunk("IDAT", deflateSync(raw)),
-    pngChunk("IEND", Buffer.alloc(0)),
-  ]);
-}
-
-// ---------------------------------------------------------------------------
-
-// ---------------------------------------------------------------------------
 
 const menuOf = (page) => page.getByRole("menu", { name: "Corvelo actions" });
 
-/** The open menu's entries as "label" or "label (disabled)". */
 async function menuShows(page) {
   const menu = menuOf(page);
   await menu.waitFor();
