@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "engine/failure.hpp"
+#include "engine/math/hex_digit.hpp"
 
 namespace corvelo {
 namespace {
@@ -27,13 +28,6 @@ std::optional<double> numberField(const nlohmann::json& record, const char* name
   const nlohmann::json* value = presentField(record, name);
   if (!value) return std::nullopt;
   return value->is_number() ? value->get<double>() : std::numeric_limits<double>::quiet_NaN();
-}
-
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
 }
 
 bool isPercent(double value) { return std::isfinite(value) && value >= 0 && value <= 100; }
@@ -60,7 +54,7 @@ std::optional<Rgb> readSixDigitColor(const std::string& text) {
   if (text.size() != 7 || text[0] != '#') return std::nullopt;
   int digits[6];
   for (int i = 0; i < 6; ++i) {
-    digits[i] = hexValue(text[i + 1]);
+    digits[i] = hexDigitValue(text[i + 1]);
     if (digits[i] < 0) return std::nullopt;
   }
   return Rgb{static_cast<std::uint8_t>(digits[0] * 16 + digits[1]),

@@ -1,16 +1,10 @@
 #include "engine/color/parse_color.hpp"
 
 #include "engine/failure.hpp"
+#include "engine/math/hex_digit.hpp"
 
 namespace corvelo {
 namespace {
-
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
 
@@ -27,7 +21,7 @@ std::string_view trimmed(std::string_view text) {
 std::uint32_t hexColor(std::string_view digits) {
   int values[8];
   for (std::size_t i = 0; i < digits.size(); ++i) {
-    values[i] = hexValue(digits[i]);
+    values[i] = hexDigitValue(digits[i]);
     if (values[i] < 0) refuse();
   }
   std::uint32_t rgb = 0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "engine/color/color_edit.hpp"
 #include "engine/image/create_canvas.hpp"
 #include "engine/image/output_frame_steps.hpp"
 #include "engine/image/source_frame.hpp"
@@ -12,13 +13,6 @@
 
 namespace corvelo {
 namespace {
-
-int hexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 // Where a picture of pw × ph goes on the output canvas.
 struct Placement {
@@ -55,17 +49,6 @@ Canvas sourcePicture(const RenderItem& item, double seconds, std::optional<Frame
 
 }  // namespace
 
-Rgb parseHexColour(const std::string& text) {
-  if (text.size() != 7 || text[0] != '#') return {};
-  int values[6];
-  for (int i = 0; i < 6; ++i) {
-    values[i] = hexDigit(text[i + 1]);
-    if (values[i] < 0) return {};
-  }
-  return Rgb{static_cast<std::uint8_t>(values[0] * 16 + values[1]), static_cast<std::uint8_t>(values[2] * 16 + values[3]),
-             static_cast<std::uint8_t>(values[4] * 16 + values[5])};
-}
-
 Canvas renderOutputFrame(const RenderItem& item, const OutputSettings& settings, double seconds, bool drawLayers) {
   const OutputGeometry geometry = outputGeometry(item.facts, settings);
   const double W = geometry.width;
@@ -95,7 +78,7 @@ Canvas renderOutputFrame(const RenderItem& item, const OutputSettings& settings,
 
   applyColorEditStep(canvas, settings);
   if (background && (!background->transparent || settings.format == OutputFormat::jpg)) {
-    canvas.fillUnder(parseHexColour(background->color));
+    canvas.fillUnder(readSixDigitColor(background->color).value_or(Rgb{}));
   }
   if (drawLayers) drawLayersStep(canvas, item, settings, seconds);
   return canvas;

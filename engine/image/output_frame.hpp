@@ -13,8 +13,5 @@ namespace corvelo {
 Canvas renderOutputFrame(const RenderItem& item, const OutputSettings& settings, double seconds,
                          bool drawLayers = true);
 
-// "#rrggbb" as a colour; anything else reads as black, as a drawing
-// surface ignores a colour it cannot parse and keeps its default.
-Rgb parseHexColour(const std::string& text);
 
 }  // namespace corvelo

@@ -235,7 +235,9 @@ TEST_F(SourceFrame, VideoOutputsMatchTheFullFrameScaledIntoPlace) {
     const double difference = meanDifference(output, reference(0.5, 0));
     EXPECT_LT(difference, kTolerance);
     EXPECT_GT(meanDifference(output, reference(0.5, 1)), 2 * difference) << "a pixel to the side";
-    if (&c.clip == &detail) EXPECT_GT(meanDifference(output, reference(0.4, 0)), 2 * difference) << "the frame before";
+    if (&c.clip == &detail) {
+      EXPECT_GT(meanDifference(output, reference(0.4, 0)), 2 * difference) << "the frame before";
+    }
     for (const auto& [x, y] : c.padding) EXPECT_EQ(pixelAt(output, x, y), kBlack) << x << ", " << y;
   }
 }

@@ -1,4 +1,5 @@
 #include "src/lib/http_message.hpp"
+#include "engine/math/hex_digit.hpp"
 
 namespace corvelo {
 
@@ -41,21 +42,14 @@ std::string_view statusReason(int status) {
 }
 
 namespace {
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 bool decodeComponent(std::string_view text, bool plusIsSpace, std::string& out) {
   out.clear();
   for (std::size_t i = 0; i < text.size(); ++i) {
     char c = text[i];
     if (c == '%') {
       if (i + 2 >= text.size()) return false;
-      int high = hexValue(text[i + 1]);
-      int low = hexValue(text[i + 2]);
+      int high = hexDigitValue(text[i + 1]);
+      int low = hexDigitValue(text[i + 2]);
       if (high < 0 || low < 0) return false;
       char decoded = static_cast<char>(high * 16 + low);
       if (decoded == '\0') return false;
