@@ -44,6 +44,7 @@ Host::~Host() {
   // New requests are refused first; running work then delivers its answers
   // through the still-open channel; the channel goes last.
   channel_->close();
+  workspace_->shutdown();
   core_.reset();
   // Once the core stopped: pending deletions become final, tokens and blobs go.
   workspace_.reset();

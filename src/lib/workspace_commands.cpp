@@ -157,6 +157,15 @@ WorkspaceChannel::WorkspaceChannel(Core& core, SourceFiles& sourceFiles, BlobSto
 
 WorkspaceChannel::~WorkspaceChannel() = default;
 
+void WorkspaceChannel::shutdown() {
+  std::promise<void> stopped;
+  core_.post([this, &stopped] {
+    session_->resetWorkspace();
+    stopped.set_value();
+  });
+  stopped.get_future().wait();
+}
+
 void WorkspaceChannel::addCommands(CommandTable& table) {
   WorkspaceSession& session = *session_;
   Core& core = core_;

@@ -35,6 +35,10 @@ class WorkspaceChannel {
   // Releases what the workspace holds. Destroy it once the core loop stopped.
   ~WorkspaceChannel();
 
+  // Stops what the workspace is doing, on the core thread, and waits for it:
+  // a running conversion is cancelled so that closing never waits for it.
+  void shutdown();
+
   void addCommands(CommandTable& table);
   // Files dropped on the window go into the workspace's intake.
   void takeDrop(const std::vector<SourceFileRef>& refs);
