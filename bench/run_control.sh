@@ -3,4 +3,4 @@
 # item's end and the next item's start, and how often snapshots go out.
 set -e
 cd "$(dirname "$0")/.."
-exec ./build/corvelo_tests --gtest_also_run_disabled_tests --gtest_filter='RunTiming.*'
+exec ./build/run_timing_bench --gtest_brief=0

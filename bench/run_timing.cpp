@@ -1,5 +1,5 @@
 // Timings of a real run, printed rather than asserted: ten short 1080p clips
-// converted to MP4. Run it with bench/run_control.sh.
+// converted to MP4. bench/run_control.sh builds and runs it.
 #include <gtest/gtest.h>
 
 #include <future>
@@ -15,7 +15,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-TEST(RunTiming, DISABLED_TenShort1080pClips) {
+TEST(RunTiming, TenShort1080pClips) {
   test::TestFolder folder;
   const Bytes clip = makeMedia(folder, "clip.mp4",
                                "-f lavfi -i testsrc2=size=1920x1080:rate=30:duration=1 -f lavfi -i "
