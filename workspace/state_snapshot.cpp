@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "engine/json_fields.hpp"
 #include "engine/settings/settings_json.hpp"
 #include "workspace/derived_values.hpp"
 #include "workspace/export_list.hpp"
@@ -123,19 +124,16 @@ nlohmann::json itemJson(const Workspace& workspace, const SourceItem& item) {
       {"progress", item.progress},
       {"enabled", isEnabled(workspace, item.id)},
   };
-  auto put = [&](const char* name, const auto& value) {
-    if (value) json[name] = *value;
-  };
-  put("frameRate", facts.frameRate);
-  put("videoBitrate", facts.videoBitrate);
-  put("audioBitrate", facts.audioBitrate);
-  put("audioRate", facts.audioRate);
-  put("audioChannels", facts.audioChannels);
-  put("sequenceSeconds", facts.sequenceSeconds);
-  put("sourceToken", item.sourceToken);
-  put("videoFormatNotice", item.videoFormatNotice);
-  put("error", item.error);
-  put("estimate", item.estimate);
+  putIfPresent(json, "frameRate", facts.frameRate);
+  putIfPresent(json, "videoBitrate", facts.videoBitrate);
+  putIfPresent(json, "audioBitrate", facts.audioBitrate);
+  putIfPresent(json, "audioRate", facts.audioRate);
+  putIfPresent(json, "audioChannels", facts.audioChannels);
+  putIfPresent(json, "sequenceSeconds", facts.sequenceSeconds);
+  putIfPresent(json, "sourceToken", item.sourceToken);
+  putIfPresent(json, "videoFormatNotice", item.videoFormatNotice);
+  putIfPresent(json, "error", item.error);
+  putIfPresent(json, "estimate", item.estimate);
   if (item.thumbnail) json["thumbnail"] = item.thumbnail->url();
   if (item.preview) {
     json["preview"] = item.preview->url();

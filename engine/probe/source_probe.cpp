@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "engine/failure.hpp"
+#include "engine/json_fields.hpp"
 #include "engine/probe/image_sources.hpp"
 #include "engine/probe/media_inspection.hpp"
 #include "engine/probe/stereo_track.hpp"
@@ -103,15 +104,12 @@ nlohmann::json probeFactsJson(const ProbedSource& probed) {
       {"kind", kindName(facts.kind)},   {"inputFormat", facts.inputFormat}, {"duration", facts.duration},
       {"width", facts.width}, {"height", facts.height},           {"audio", facts.audio},
   };
-  auto putIfPresent = [&](const char* name, const auto& value) {
-    if (value) json[name] = *value;
-  };
-  putIfPresent("frameRate", facts.frameRate);
-  putIfPresent("videoBitrate", facts.videoBitrate);
-  putIfPresent("audioBitrate", facts.audioBitrate);
-  putIfPresent("audioRate", facts.audioRate);
-  putIfPresent("audioChannels", facts.audioChannels);
-  putIfPresent("videoFormatNotice", probed.notice);
+  putIfPresent(json, "frameRate", facts.frameRate);
+  putIfPresent(json, "videoBitrate", facts.videoBitrate);
+  putIfPresent(json, "audioBitrate", facts.audioBitrate);
+  putIfPresent(json, "audioRate", facts.audioRate);
+  putIfPresent(json, "audioChannels", facts.audioChannels);
+  putIfPresent(json, "videoFormatNotice", probed.notice);
   return json;
 }
 

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/failure.hpp"
+#include "engine/json_fields.hpp"
 
 namespace corvelo {
 namespace {
@@ -49,17 +50,14 @@ bool isVideoOutput(const std::string& format) { return format == "mp4" || format
 
 void to_json(nlohmann::json& json, const TranscodeJob& job) {
   json = nlohmann::json{{"format", job.format}, {"start", job.start}, {"mute", job.mute}, {"rotate", job.rotate}};
-  auto put = [&](const char* name, const auto& value) {
-    if (value) json[name] = *value;
-  };
-  put("end", job.end);
-  put("width", job.width);
-  put("height", job.height);
-  put("fit", job.fit);
-  put("videoBitrate", job.videoBitrate);
-  put("audioBitrate", job.audioBitrate);
-  put("audioSampleRate", job.audioSampleRate);
-  put("audioChannels", job.audioChannels);
+  putIfPresent(json, "end", job.end);
+  putIfPresent(json, "width", job.width);
+  putIfPresent(json, "height", job.height);
+  putIfPresent(json, "fit", job.fit);
+  putIfPresent(json, "videoBitrate", job.videoBitrate);
+  putIfPresent(json, "audioBitrate", job.audioBitrate);
+  putIfPresent(json, "audioSampleRate", job.audioSampleRate);
+  putIfPresent(json, "audioChannels", job.audioChannels);
 }
 
 }  // namespace corvelo

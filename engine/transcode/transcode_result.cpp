@@ -2,21 +2,20 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/json_fields.hpp"
+
 namespace corvelo {
 namespace {
 
 nlohmann::json trackJson(const TrackInfo& track) {
   nlohmann::json json{{"type", track.type}, {"decodable", track.decodable}};
-  auto put = [&](const char* name, const auto& value) {
-    if (value) json[name] = *value;
-  };
-  put("codec", track.codec);
-  put("bitrate", track.bitrate);
-  put("frameRate", track.frameRate);
-  put("sampleRate", track.sampleRate);
-  put("channels", track.channels);
-  put("width", track.width);
-  put("height", track.height);
+  putIfPresent(json, "codec", track.codec);
+  putIfPresent(json, "bitrate", track.bitrate);
+  putIfPresent(json, "frameRate", track.frameRate);
+  putIfPresent(json, "sampleRate", track.sampleRate);
+  putIfPresent(json, "channels", track.channels);
+  putIfPresent(json, "width", track.width);
+  putIfPresent(json, "height", track.height);
   return json;
 }
 
