@@ -12,7 +12,7 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, before, describe, test } from "node:test";
 
-import { CHROMIUM_OPTIONS, chromium, makePng, makeWav, startServer, stopServer } from "./harness.mjs";
+import { endSession, makePng, makeWav, startSession } from "./harness.mjs";
 
 const TEST_TIMEOUT = { timeout: 180_000 };
 
@@ -54,27 +54,19 @@ function videoWidth(file) {
 // ---------------------------------------------------------------------------
 
 describe("Corvelo export screen", () => {
+  let session;
   let server;
-  let browser;
   let context;
   let media;
 
   before(async () => {
-    const bin = process.env.CORVELO_BIN;
-    assert.ok(bin, "CORVELO_BIN is not set; point it at the built corvelo program");
     media = mkdtempSync(join(tmpdir(), "corvelo-export-test-"));
-    server = await startServer(bin);
-    browser = await chromium.launch(CHROMIUM_OPTIONS);
-    context = await browser.newContext({ viewport: { width: 1280, height: 1000 }, acceptDownloads: true });
-    context.setDefaultTimeout(20_000);
-    const page = await context.newPage();
-    await page.goto(server.keyUrl);
-    await page.close();
+    session = await startSession({ viewport: { width: 1280, height: 1000 }, acceptDownloads: true }, 20_000);
+    ({ server, context } = session);
   });
 
   after(async () => {
-    await browser?.close();
-    await stopServer(server);
+    await endSession(session);
     if (media) rmSync(media, { recursive: true, force: true });
   });
 

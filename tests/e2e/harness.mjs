@@ -116,3 +116,25 @@ export function makePng(width = 64, height = 48, blue = 140) {
     pngChunk("IEND", Buffer.alloc(0)),
   ]);
 }
+
+/**
+ * Starts `$CORVELO_BIN serve` and a Chromium context that holds the session
+ * cookie (the printed address was opened once). End it with endSession.
+ */
+export async function startSession(contextOptions, defaultTimeout = 15_000) {
+  const bin = process.env.CORVELO_BIN;
+  if (!bin) throw new Error("CORVELO_BIN is not set; point it at the built corvelo program");
+  const server = await startServer(bin);
+  const browser = await chromium.launch(CHROMIUM_OPTIONS);
+  const context = await browser.newContext(contextOptions);
+  context.setDefaultTimeout(defaultTimeout);
+  const page = await context.newPage();
+  await page.goto(server.keyUrl);
+  await page.close();
+  return { server, browser, context };
+}
+
+export async function endSession(session) {
+  await session?.browser.close();
+  await stopServer(session?.server);
+}

@@ -8,7 +8,7 @@
 import assert from "node:assert/strict";
 import { after, before, describe, test } from "node:test";
 
-import { CHROMIUM_OPTIONS, chromium, makePng, makeWav, startServer, stopServer } from "./harness.mjs";
+import { endSession, makePng, makeWav, startSession } from "./harness.mjs";
 
 const TEST_TIMEOUT = { timeout: 120_000 };
 const VIEWPORT = { width: 1180, height: 900 };
@@ -51,25 +51,17 @@ function watchProblems(page) {
 }
 
 describe("Corvelo menus, files dialog and shortcuts", () => {
+  let session;
   let server;
-  let browser;
   let context;
 
   before(async () => {
-    const bin = process.env.CORVELO_BIN;
-    assert.ok(bin, "CORVELO_BIN is not set; point it at the built corvelo program");
-    server = await startServer(bin);
-    browser = await chromium.launch(CHROMIUM_OPTIONS);
-    context = await browser.newContext({ viewport: VIEWPORT, acceptDownloads: true });
-    context.setDefaultTimeout(15_000);
-    const page = await context.newPage();
-    await page.goto(server.keyUrl);
-    await page.close();
+    session = await startSession({ viewport: VIEWPORT, acceptDownloads: true }, 15_000);
+    ({ server, context } = session);
   });
 
   after(async () => {
-    await browser?.close();
-    await stopServer(server);
+    await endSession(session);
   });
 
   test("in a browser: the files dialog, Control+O and the row menu", TEST_TIMEOUT, async (t) => {
