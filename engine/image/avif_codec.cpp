@@ -6,6 +6,7 @@
 #include <avif/avif.h>
 
 #include "engine/failure.hpp"
+#include "engine/image/avif_decoder.hpp"
 
 namespace corvelo {
 namespace {
@@ -15,9 +16,6 @@ struct ImageFree {
 };
 struct EncoderFree {
   void operator()(avifEncoder* encoder) const { avifEncoderDestroy(encoder); }
-};
-struct DecoderFree {
-  void operator()(avifDecoder* decoder) const { avifDecoderDestroy(decoder); }
 };
 struct OutputFree {
   void operator()(avifRWData* data) const { avifRWDataFree(data); }
@@ -110,13 +108,8 @@ Bytes encodeAvif(const std::uint8_t* rgba, int width, int height, int quality) {
 }
 
 bool decodeAvifPixels(std::span<const std::uint8_t> bytes, std::int64_t maxPixels, RgbaPixels& out) {
-  std::unique_ptr<avifDecoder, DecoderFree> decoder(avifDecoderCreate());
-  if (!decoder) throw std::bad_alloc();
-  decoder->maxThreads = 1;
-  decoder->ignoreExif = AVIF_TRUE;
-  decoder->ignoreXMP = AVIF_TRUE;
-  if (avifDecoderSetIOMemory(decoder.get(), bytes.data(), bytes.size()) != AVIF_RESULT_OK ||
-      avifDecoderParse(decoder.get()) != AVIF_RESULT_OK) {
+  AvifDecoderPtr decoder = parseAvif(bytes);
+  if (!decoder) {
     return false;
   }
   const std::int64_t width = decoder->image->width;

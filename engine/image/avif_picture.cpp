@@ -5,16 +5,13 @@
 #include <avif/avif.h>
 
 #include "engine/failure.hpp"
+#include "engine/image/avif_decoder.hpp"
 #include "engine/image/picture_decoders.hpp"
 #include "engine/image/picture_limits.hpp"
 #include "engine/image/picture_orientation.hpp"
 
 namespace corvelo {
 namespace {
-
-struct DecoderFree {
-  void operator()(avifDecoder* decoder) const { avifDecoderDestroy(decoder); }
-};
 
 int orientationOf(const avifImage& image) {
   const int angle = (image.transformFlags & AVIF_TRANSFORM_IROT) ? image.irot.angle : 0;
@@ -25,13 +22,8 @@ int orientationOf(const avifImage& image) {
 }  // namespace
 
 Canvas decodeAvifPicture(std::span<const std::uint8_t> bytes) {
-  std::unique_ptr<avifDecoder, DecoderFree> decoder(avifDecoderCreate());
-  if (!decoder) throw std::bad_alloc();
-  decoder->maxThreads = 1;
-  decoder->ignoreExif = AVIF_TRUE;
-  decoder->ignoreXMP = AVIF_TRUE;
-  if (avifDecoderSetIOMemory(decoder.get(), bytes.data(), bytes.size()) != AVIF_RESULT_OK ||
-      avifDecoderParse(decoder.get()) != AVIF_RESULT_OK) {
+  AvifDecoderPtr decoder = parseAvif(bytes);
+  if (!decoder) {
     throw Failure(kUndecodableText);
   }
   const avifImage& header = *decoder->image;

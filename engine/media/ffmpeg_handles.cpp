@@ -39,6 +39,16 @@ CodecContextPtr openDecoder(const AVCodecParameters& parameters, AVRational pack
   return decoder;
 }
 
+int primaryStream(const AVFormatContext* format, AVMediaType type) {
+  for (unsigned i = 0; i < format->nb_streams; ++i) {
+    const AVStream* stream = format->streams[i];
+    if (stream->codecpar->codec_type != type) continue;
+    if (type == AVMEDIA_TYPE_VIDEO && (stream->disposition & AV_DISPOSITION_ATTACHED_PIC)) continue;
+    return static_cast<int>(i);
+  }
+  return -1;
+}
+
 std::string ffmpegErrorText(int code) {
   char text[AV_ERROR_MAX_STRING_SIZE] = {};
   av_strerror(code, text, sizeof text);

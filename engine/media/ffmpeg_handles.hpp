@@ -57,6 +57,10 @@ inline CodecContextPtr openDecoder(const AVStream& stream,
   return openDecoder(*stream.codecpar, stream.time_base, threads);
 }
 
+// The first stream of that type (a video stream that only carries cover art
+// does not count), or -1.
+int primaryStream(const AVFormatContext* format, AVMediaType type);
+
 // FFmpeg's description of an error code, for logs (never shown as a sentence).
 std::string ffmpegErrorText(int code);
 

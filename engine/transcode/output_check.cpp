@@ -12,16 +12,6 @@ namespace {
 
 constexpr double kDurationTolerance = 0.15;
 
-int primaryStream(AVFormatContext* format, AVMediaType type) {
-  for (unsigned i = 0; i < format->nb_streams; ++i) {
-    const AVStream* stream = format->streams[i];
-    if (stream->codecpar->codec_type != type) continue;
-    if (type == AVMEDIA_TYPE_VIDEO && (stream->disposition & AV_DISPOSITION_ATTACHED_PIC)) continue;
-    return static_cast<int>(i);
-  }
-  return -1;
-}
-
 // Whether the decoder gives a frame for what it has been sent so far.
 bool receivesFrame(AVCodecContext* decoder, AVFrame* frame) {
   const int result = avcodec_receive_frame(decoder, frame);

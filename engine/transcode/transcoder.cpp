@@ -42,16 +42,6 @@ OutputKind outputKindOf(const std::string& format) {
   throw Failure("Unsupported output format.");
 }
 
-int primaryStream(AVFormatContext* format, AVMediaType type) {
-  for (unsigned i = 0; i < format->nb_streams; ++i) {
-    const AVStream* stream = format->streams[i];
-    if (stream->codecpar->codec_type != type) continue;
-    if (type == AVMEDIA_TYPE_VIDEO && (stream->disposition & AV_DISPOSITION_ATTACHED_PIC)) continue;
-    return static_cast<int>(i);
-  }
-  return -1;
-}
-
 // The clockwise turn of the source's display matrix, to the nearest quarter.
 int sourceRotation(const AVStream& stream) {
   const auto* matrix =

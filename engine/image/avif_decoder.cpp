@@ -1,0 +1,20 @@
+#include "engine/image/avif_decoder.hpp"
+
+#include <new>
+
+namespace corvelo {
+
+AvifDecoderPtr parseAvif(std::span<const std::uint8_t> bytes) {
+  AvifDecoderPtr decoder(avifDecoderCreate());
+  if (!decoder) throw std::bad_alloc();
+  decoder->maxThreads = 1;
+  decoder->ignoreExif = AVIF_TRUE;
+  decoder->ignoreXMP = AVIF_TRUE;
+  if (avifDecoderSetIOMemory(decoder.get(), bytes.data(), bytes.size()) != AVIF_RESULT_OK ||
+      avifDecoderParse(decoder.get()) != AVIF_RESULT_OK) {
+    return nullptr;
+  }
+  return decoder;
+}
+
+}  // namespace corvelo
