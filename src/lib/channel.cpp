@@ -90,8 +90,14 @@ HttpResponse bytesResponse(const HttpRequest& request, std::shared_ptr<const Byt
 
 }  // namespace
 
+HttpResponse eventStreamHead() {
+  HttpResponse head;
+  head.with("Content-Type", "text/event-stream").with("Cache-Control", "no-store");
+  return head;
+}
+
 Channel::Channel(const EmbeddedFiles& files, const CommandTable& commands, EventHub& events,
-                 BlobStore& blobs, std::uint16_t port, ChannelHooks hooks)
+                 BlobStore& blobs, std::uint16_t port, ChannelHooks hooks, HttpLimits limits)
     : files_(files),
       commands_(commands),
       events_(events),
@@ -99,14 +105,18 @@ Channel::Channel(const EmbeddedFiles& files, const CommandTable& commands, Event
       hooks_(std::move(hooks)),
       secret_(randomHex(32)) {
   server_ = std::make_unique<HttpServer>(
-      port, [this](HttpRequest&& request, std::shared_ptr<Responder> responder) {
+      port, [this](const HttpRequest& request) { return check(request); },
+      [this](HttpRequest&& request, std::shared_ptr<Responder> responder) {
         handle(std::move(request), responder);
-      });
+      },
+      limits);
 }
 
 Channel::~Channel() = default;
 
 std::uint16_t Channel::port() const { return server_->port(); }
+
+std::size_t Channel::openConnections() const { return server_->openConnections(); }
 
 std::string Channel::origin() const { return "http://127.0.0.1:" + std::to_string(port()); }
 
@@ -114,53 +124,83 @@ std::string Channel::startAddress() const { return origin() + "/?key=" + secret_
 
 bool Channel::authorised(const HttpRequest& request) const {
   const std::string* cookie = request.header("cookie");
-  return cookie && sameSecret(cookieValue(*cookie, kSecretCookie), secret_);
+  return cookie && request.headerCount("cookie") == 1 && sameSecret(cookieValue(*cookie, kSecretCookie), secret_);
+}
+
+HeadDecision Channel::check(const HttpRequest& request) const {
+  auto refuse = [](HttpResponse response) {
+    HeadDecision decision;
+    decision.refusal = std::move(response);
+    return decision;
+  };
+  if (closing_) return refuse(HttpResponse::text(503, "Corvelo is closing."));
+  // One Host, the channel's own: another site's page, or a name that
+  // resolves here by rebinding, is refused. So is any doubt about it.
+  if (request.headerCount("host") > 1 || request.headerCount("origin") > 1) {
+    return refuse(HttpResponse::text(400, "The request could not be read."));
+  }
+  const std::string* host = request.header("host");
+  if (!host || *host != "127.0.0.1:" + std::to_string(port())) return refuse(forbidden());
+  const std::string* origin = request.header("origin");
+  if (origin && *origin != this->origin()) return refuse(forbidden());
+
+  const bool command = request.path.starts_with("/ipc/");
+  if (command || request.path == "/upload") {
+    if (request.method != "POST") {
+      return refuse(HttpResponse::text(405, "Method not allowed.").with("Allow", "POST"));
+    }
+    if (!authorised(request)) return refuse(forbidden());
+    const std::string* type = request.header("content-type");
+    HeadDecision decision;
+    if (command) {
+      if (!type || request.headerCount("content-type") != 1 || !hasMediaType(*type, "application/json")) {
+        return refuse(HttpResponse::text(415, "Commands take application/json."));
+      }
+      decision.bodyLimit = request.path == "/ipc/write_export_file" ? kFileCommandLimit : kCommandLimit;
+      return decision;
+    }
+    if (!hooks_.upload) return refuse(HttpResponse::text(404, "Uploads are not taken here."));
+    if (!type || request.headerCount("content-type") != 1 || !hasMediaType(*type, "application/octet-stream")) {
+      return refuse(HttpResponse::text(415, "Uploads take application/octet-stream."));
+    }
+    std::string name;
+    if (!queryParameter(request.query, "name", name) || name.empty() ||
+        name.find_first_of("/\\") != std::string::npos) {
+      return refuse(HttpResponse::text(400, "An upload needs the file's name."));
+    }
+    decision.bodyLimit = kUploadLimit;
+    decision.tooLargeText = "This prototype supports up to 100 MB of source files per session.";
+    return decision;
+  }
+  if (request.method != "GET" && request.method != "HEAD") {
+    return refuse(HttpResponse::text(405, "Method not allowed.").with("Allow", "GET, HEAD"));
+  }
+  if ((request.path == "/events" || request.path.starts_with("/blob/")) && !authorised(request)) {
+    return refuse(forbidden());
+  }
+  return {};
 }
 
 void Channel::handle(HttpRequest&& request, const std::shared_ptr<Responder>& responder) {
-  if (closing_) return responder->send(HttpResponse::text(503, "Corvelo is closing."));
-  // Another site's page, or a name that resolves here by rebinding, is refused.
-  const std::string* host = request.header("host");
-  const std::string expectedHost = "127.0.0.1:" + std::to_string(port());
-  if (!host || *host != expectedHost) return responder->send(forbidden());
-  const std::string* origin = request.header("origin");
-  if (origin && *origin != this->origin()) return responder->send(forbidden());
-
   if (request.path.starts_with("/ipc/")) return serveCommand(std::move(request), responder);
   if (request.path == "/upload") return serveUpload(std::move(request), responder);
-  if (request.method != "GET" && request.method != "HEAD") {
-    return responder->send(HttpResponse::text(405, "Method not allowed.").with("Allow", "GET, HEAD"));
-  }
-  if (request.path == "/events") {
-    if (!authorised(request)) return responder->send(forbidden());
-    return serveEvents(responder);
-  }
-  if (request.path.starts_with("/blob/")) {
-    if (!authorised(request)) return responder->send(forbidden());
-    return serveBlob(request, responder);
-  }
+  if (request.path == "/events") return serveEvents(request, responder);
+  if (request.path.starts_with("/blob/")) return serveBlob(request, responder);
   serveEmbedded(request, responder);
 }
 
 void Channel::serveCommand(HttpRequest&& request, const std::shared_ptr<Responder>& responder) {
-  if (request.method != "POST") {
-    return responder->send(HttpResponse::text(405, "Method not allowed.").with("Allow", "POST"));
-  }
-  if (!authorised(request)) return responder->send(forbidden());
-  const std::string* type = request.header("content-type");
-  if (!type || !(type->starts_with("application/json"))) {
-    return responder->send(HttpResponse::text(415, "Commands take application/json."));
-  }
   std::string name;
   if (!percentDecode(std::string_view(request.path).substr(5), name) || name.empty()) {
     return responder->send(HttpResponse::text(404, "Unknown command."));
   }
-  nlohmann::json args = nlohmann::json::parse(request.body.empty() ? "{}" : request.body, nullptr,
-                                               false);
+  nlohmann::json args = request.body.empty() ? nlohmann::json::object()
+                                              : nlohmann::json::parse(request.body, nullptr, false);
+  request.body = Bytes();
   if (args.is_discarded() || !args.is_object()) {
     return responder->send(HttpResponse::text(400, "Command arguments must be one JSON object."));
   }
-  commands_.invoke(name, args, [responder](CommandResult result) {
+  Reply reply = [responder](CommandResult result) {
     if (auto* json = std::get_if<nlohmann::json>(&result)) {
       responder->send(HttpResponse::text(200, json->dump(), "application/json"));
     } else if (auto* bytes = std::get_if<std::shared_ptr<const Bytes>>(&result)) {
@@ -171,40 +211,31 @@ void Channel::serveCommand(HttpRequest&& request, const std::shared_ptr<Responde
       responder->send(std::move(response));
     } else {
       const auto& failure = std::get<CommandFailure>(result);
-      responder->send(HttpResponse::text(failure.argumentError ? 400 : 422, failure.text));
+      responder->send(HttpResponse::text(failure.status ? failure.status : failure.argumentError ? 400 : 422,
+                                         failure.text));
     }
-  });
+  };
+  if (commands_.contains(name) || !hooks_.pageCommand) return commands_.invoke(name, args, std::move(reply));
+  std::string page;
+  queryParameter(request.query, "page", page);
+  hooks_.pageCommand(std::move(page), std::move(name), std::move(args), std::move(reply));
 }
 
 void Channel::serveUpload(HttpRequest&& request, const std::shared_ptr<Responder>& responder) {
-  if (request.method != "POST") {
-    return responder->send(HttpResponse::text(405, "Method not allowed.").with("Allow", "POST"));
-  }
-  if (!authorised(request)) return responder->send(forbidden());
-  if (!hooks_.upload) return responder->send(HttpResponse::text(404, "Uploads are not taken here."));
-  const std::string* type = request.header("content-type");
-  if (!type || !type->starts_with("application/octet-stream")) {
-    return responder->send(HttpResponse::text(415, "Uploads take application/octet-stream."));
-  }
   std::string name;
-  if (!queryParameter(request.query, "name", name) || name.empty() ||
-      name.find_first_of("/\\") != std::string::npos) {
-    return responder->send(HttpResponse::text(400, "An upload needs the file's name."));
-  }
-  if (request.body.size() > kUploadLimit) {
-    return responder->send(
-        HttpResponse::text(413, "This prototype supports up to 100 MB of source files per session."));
-  }
-  Bytes bytes(request.body.begin(), request.body.end());
-  request.body = std::string();
-  hooks_.upload(std::move(name), std::move(bytes),
+  queryParameter(request.query, "name", name);
+  std::string page;
+  queryParameter(request.query, "page", page);
+  hooks_.upload(std::move(page), std::move(name), std::move(request.body),
                 [responder](HttpResponse response) { responder->send(std::move(response)); });
 }
 
-void Channel::serveEvents(const std::shared_ptr<Responder>& responder) {
-  HttpResponse head;
-  head.with("Content-Type", "text/event-stream").with("Cache-Control", "no-store");
-  responder->openStream(std::move(head));
+void Channel::serveEvents(const HttpRequest& request, const std::shared_ptr<Responder>& responder) {
+  std::string page;
+  if (hooks_.pageEvents && queryParameter(request.query, "page", page)) {
+    return hooks_.pageEvents(std::move(page), responder);
+  }
+  responder->openStream(eventStreamHead(), {});
   responder->push("retry: 1000\n\n");
   events_.subscribe([responder](const std::string& message) { return responder->push(message); });
 }
@@ -243,10 +274,6 @@ void Channel::serveEmbedded(const HttpRequest& request, const std::shared_ptr<Re
   if (!content) return responder->send(HttpResponse::text(404, "The start page is missing."));
   const std::string_view type = mediaTypeFor(path);
   HttpResponse response;
-  // Only the page itself: a stray request that falls back to the start page
-  // (a browser's automatic "/favicon.ico") must not wipe the workspace.
-  const bool pageItself = decoded == "/" || decoded == kStartPage;
-  if (pageItself && path == kStartPage && request.method == "GET" && hooks_.pageLoaded) hooks_.pageLoaded();
   if (type.starts_with("text/html")) {
     std::string page(content->begin(), content->end());
     PageNonces nonces = fillNonces(page);

@@ -9,7 +9,9 @@
 #include <memory>
 #include <string>
 
+#include "src/lib/commands.hpp"
 #include "src/lib/http_message.hpp"
+#include "src/lib/http_server.hpp"
 
 namespace corvelo {
 
@@ -17,27 +19,38 @@ class EmbeddedFiles;
 class CommandTable;
 class EventHub;
 class BlobStore;
-class HttpServer;
-class Responder;
 
 inline constexpr std::string_view kSecretCookie = "corvelo_key";
 
 // The largest upload: the workspace's whole budget and one byte more, so a
 // file just too large still reaches the budget check and its message.
 inline constexpr std::size_t kUploadLimit = 104'857'601;
+// The largest command: "write_export_file" carries up to 150 MB as a JSON
+// list of numbers (at most four characters a byte).
+inline constexpr std::size_t kFileCommandLimit = 157'286'400u * 4 + 64 * 1024;
+// Every other command's arguments.
+inline constexpr std::size_t kCommandLimit = 4u * 1024 * 1024;
 
-// What the channel hands to the program besides commands.
+// What the channel hands to the program besides its own commands. Each page
+// load names itself with `page=` in the query of its requests.
 struct ChannelHooks {
-  // The start page was served: a new page starts a new workspace.
-  std::function<void()> pageLoaded;
-  // POST /upload?name=…: an authorised file upload. `respond` runs once, from any thread.
-  std::function<void(std::string name, Bytes bytes, std::function<void(HttpResponse)> respond)> upload;
+  // A command the table does not hold, for the page `page` (maybe empty).
+  std::function<void(std::string page, std::string name, nlohmann::json args, Reply reply)> pageCommand;
+  // GET /events?page=…: opens that page's event stream through `responder`,
+  // or answers that the page is gone.
+  std::function<void(std::string page, std::shared_ptr<Responder> responder)> pageEvents;
+  // POST /upload?name=…&page=…: an authorised file upload. `respond` runs once, from any thread.
+  std::function<void(std::string page, std::string name, Bytes bytes, std::function<void(HttpResponse)> respond)>
+      upload;
 };
+
+// The status line and headers of an event stream.
+HttpResponse eventStreamHead();
 
 class Channel {
  public:
   Channel(const EmbeddedFiles& files, const CommandTable& commands, EventHub& events,
-          BlobStore& blobs, std::uint16_t port = 0, ChannelHooks hooks = {});
+          BlobStore& blobs, std::uint16_t port = 0, ChannelHooks hooks = {}, HttpLimits limits = {});
   ~Channel();
 
   std::uint16_t port() const;
@@ -48,13 +61,16 @@ class Channel {
   std::string startAddress() const;
   // From now on every request is refused; used while the program shuts down.
   void close() { closing_ = true; }
+  std::size_t openConnections() const;
 
  private:
+  // Everything decided from the request line and headers.
+  HeadDecision check(const HttpRequest& request) const;
   void handle(HttpRequest&& request, const std::shared_ptr<Responder>& responder);
   bool authorised(const HttpRequest& request) const;
   void serveCommand(HttpRequest&& request, const std::shared_ptr<Responder>& responder);
   void serveUpload(HttpRequest&& request, const std::shared_ptr<Responder>& responder);
-  void serveEvents(const std::shared_ptr<Responder>& responder);
+  void serveEvents(const HttpRequest& request, const std::shared_ptr<Responder>& responder);
   void serveBlob(const HttpRequest& request, const std::shared_ptr<Responder>& responder);
   void serveEmbedded(const HttpRequest& request, const std::shared_ptr<Responder>& responder);
 

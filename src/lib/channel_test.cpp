@@ -7,6 +7,9 @@
 #include <atomic>
 #include <nlohmann/json.hpp>
 #include <regex>
+#include <chrono>
+#include <fstream>
+#include <unistd.h>
 
 #include "engine/failure.hpp"
 #include "src/lib/blob_store.hpp"
@@ -64,7 +67,15 @@ class ChannelTest : public ::testing::Test {
     });
     commands.add("fail", [](const nlohmann::json&, Reply) { throw Failure("Nothing to do."); });
     addPhoneMediaCommands(commands);
-    channel = std::make_unique<Channel>(files, commands, events, blobs);
+    ChannelHooks hooks;
+    hooks.upload = [this](std::string, std::string, Bytes, std::function<void(HttpResponse)> respond) {
+      ++uploads;
+      respond(HttpResponse::text(200, "{}", "application/json"));
+    };
+    HttpLimits limits;
+    limits.idleTimeout = std::chrono::milliseconds(300);
+    limits.maxConnections = 4;
+    channel = std::make_unique<Channel>(files, commands, events, blobs, 0, std::move(hooks), limits);
     port = channel->port();
     cookie = {"Cookie", "other=1; corvelo_key=" + channel->secret()};
   }
@@ -83,7 +94,16 @@ class ChannelTest : public ::testing::Test {
   int port = 0;
   std::pair<std::string, std::string> cookie;
   std::atomic<int> calls{0};
+  std::atomic<int> uploads{0};
 };
+
+// Resident memory of this process, in bytes.
+std::size_t residentBytes() {
+  std::ifstream statm("/proc/self/statm");
+  std::size_t pages = 0, resident = 0;
+  statm >> pages >> resident;
+  return resident * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+}
 
 TEST_F(ChannelTest, ServesPagesUnderThePolicyWithAFreshNoncePerResponse) {
   auto first = request(port, {});
@@ -219,6 +239,97 @@ TEST_F(ChannelTest, StreamsEventsOnlyWithTheSecret) {
   events.publish("corvelo-source-drop", nlohmann::json::array({{{"token", "t"}, {"name", "a b.mov"}}}));
   EXPECT_THAT(stream.readUntil("\"token\":\"t\"}]\n\n"),
               HasSubstr("event: corvelo-source-drop\ndata: [{\"name\":\"a b.mov\",\"token\":\"t\"}]\n\n"));
+}
+
+// What a hostile page or local user sends: every row is answered from the
+// request line and headers alone, with the body still unsent, and nothing
+// runs. The answer comes although the client never sends the body.
+TEST_F(ChannelTest, HostileRequestsAreRefusedFromTheirHeadersAlone) {
+  const std::string own = "Host: 127.0.0.1:" + std::to_string(port) + "\r\n";
+  const std::string key = "Cookie: " + cookie.second + "\r\n";
+  const std::string json = "Content-Type: application/json\r\n";
+  const std::string octets = "Content-Type: application/octet-stream\r\n";
+  const std::string big = "Content-Length: 209715200\r\n";
+  struct Case {
+    std::string name;
+    std::string head;
+    int status;
+  };
+  const Case cases[] = {
+      {"700 MB announced, no cookie, foreign host",
+       "POST /ipc/count HTTP/1.1\r\nHost: attacker.example\r\n" + json + "Content-Length: 700000000\r\n", 403},
+      {"700 MB announced, no cookie", "POST /ipc/count HTTP/1.1\r\n" + own + json + "Content-Length: 700000000\r\n",
+       403},
+      {"200 MB upload without the cookie", "POST /upload?name=a.mp4 HTTP/1.1\r\n" + own + octets + big, 403},
+      {"200 MB upload for a foreign host",
+       "POST /upload?name=a.mp4 HTTP/1.1\r\nHost: attacker.example\r\n" + key + octets + big, 403},
+      {"200 MB upload with the cookie", "POST /upload?name=a.mp4 HTTP/1.1\r\n" + own + key + octets + big, 413},
+      {"5 MB of command arguments", "POST /ipc/count HTTP/1.1\r\n" + own + key + json + "Content-Length: 5242880\r\n",
+       413},
+      {"two Host headers, the own one first",
+       "GET /events HTTP/1.1\r\n" + own + "Host: attacker.example\r\n" + key, 400},
+      {"two Host headers, both own", "POST /ipc/count HTTP/1.1\r\n" + own + own + key + json +
+       "Content-Length: 2\r\n", 400},
+      {"JSON with a malformed parameter", "POST /ipc/count HTTP/1.1\r\n" + own + key +
+       "Content-Type: application/json;x\r\nContent-Length: 2\r\n", 415},
+      {"JSONP", "POST /ipc/count HTTP/1.1\r\n" + own + key + "Content-Type: application/jsonp\r\nContent-Length: 2\r\n",
+       415},
+      {"two media types", "POST /ipc/count HTTP/1.1\r\n" + own + key + json + "Content-Type: text/plain\r\n" +
+       "Content-Length: 2\r\n", 415},
+      {"an upload posing as JSON", "POST /upload?name=a.mp4 HTTP/1.1\r\n" + own + key + json + big, 415},
+  };
+  const std::size_t before = residentBytes();
+  for (const auto& c : cases) {
+    test::TestConnection connection(port);
+    connection.send(c.head + "\r\n");
+    const auto answer = test::parseResponse(connection.readUntil("\r\n\r\n"));
+    EXPECT_EQ(answer.status, c.status) << c.name;
+  }
+  EXPECT_EQ(calls.load(), 0);
+  EXPECT_EQ(uploads.load(), 0);
+  EXPECT_LT(residentBytes(), before + 32 * 1024 * 1024);
+
+  // The forms that are meant are taken.
+  for (const std::string type : {"application/json; charset=utf-8", "Application/JSON", "application/json;charset=\"utf-8\""}) {
+    auto spec = command("count", "{}");
+    spec.headers[0].second = type;
+    EXPECT_EQ(request(port, spec).status, 200) << type;
+  }
+}
+
+// A body sent without a length is cut off at the route's limit.
+TEST_F(ChannelTest, AChunkedBodyIsCutOffAtTheLimit) {
+  test::TestConnection connection(port);
+  connection.send("POST /ipc/count HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\nCookie: " +
+                  cookie.second + "\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n");
+  const std::string chunk = "10000\r\n" + std::string(0x10000, ' ') + "\r\n";
+  try {
+    for (std::size_t sent = 0; sent <= kCommandLimit + 0x10000; sent += 0x10000) connection.send(chunk);
+  } catch (const std::runtime_error&) {
+    // The server may stop taking bytes once it answered.
+  }
+  EXPECT_EQ(test::parseResponse(connection.readUntil("\r\n\r\n")).status, 413);
+  EXPECT_EQ(calls.load(), 0);
+}
+
+// Idle connections and slow senders of headers are closed; while every
+// connection slot is taken, a proper request waits and is then served.
+TEST_F(ChannelTest, IdleAndSlowPeersAreCutOffAndFreeTheirSlots) {
+  const auto closedByServer = [](test::TestConnection& connection) {
+    const auto start = std::chrono::steady_clock::now();
+    connection.readUntil();
+    // The client gives up after 5 s; the server's 0.3 s idle limit comes first.
+    return std::chrono::steady_clock::now() - start < std::chrono::seconds(4);
+  };
+  test::TestConnection idle(port);
+  EXPECT_TRUE(closedByServer(idle));
+  test::TestConnection slow(port);
+  slow.send("GET / HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\n");
+  EXPECT_TRUE(closedByServer(slow));
+
+  std::vector<std::unique_ptr<test::TestConnection>> hogs;
+  for (int i = 0; i < 6; ++i) hogs.push_back(std::make_unique<test::TestConnection>(port));
+  EXPECT_EQ(request(port, command("count", "{}")).status, 200);
 }
 
 }  // namespace

@@ -16,6 +16,8 @@ namespace corvelo {
 struct CommandFailure {
   std::string text;
   bool argumentError = false;
+  // The channel's answer status when neither 400 nor 422 fits (0: those).
+  int status = 0;
 };
 
 using CommandResult = std::variant<nlohmann::json, std::shared_ptr<const Bytes>, CommandFailure>;

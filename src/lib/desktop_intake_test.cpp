@@ -9,7 +9,7 @@
 #include "src/lib/channel.hpp"
 #include "src/lib/host.hpp"
 #include "src/lib/test_folder.hpp"
-#include "src/lib/test_http_client.hpp"
+#include "src/lib/test_page_client.hpp"
 #include "src/platform/dialogs.hpp"
 #include "src/platform/file_manager.hpp"
 #include "workspace/test_workspace.hpp"
@@ -30,12 +30,6 @@ class NoFileManager final : public FileManager {
   void showItem(const std::string&) override {}
 };
 
-nlohmann::json stateOf(int port, const std::pair<std::string, std::string>& cookie) {
-  const auto answer = test::request(
-      port, {"POST", "/ipc/getState", {cookie, {"Content-Type", "application/json"}}, "{}"});
-  return nlohmann::json::parse(answer.body, nullptr, false);
-}
-
 TEST(DesktopIntake, PickedAndDroppedFilesBecomeItems) {
   test::TestFolder folder;
   const Bytes wave = test::wavBytes(8000);
@@ -44,15 +38,13 @@ TEST(DesktopIntake, PickedAndDroppedFilesBecomeItems) {
   ScriptedDialogs dialogs;
   NoFileManager fileManager;
   Host host(dialogs, fileManager, 0);
-  const int port = host.channel().port();
-  const std::pair<std::string, std::string> cookie{"Cookie", "corvelo_key=" + host.channel().secret()};
+  test::TestPage page(host.channel().port(), host.channel().secret());
 
   // The dialog's choice, in its order: the text file is refused on its own line.
   dialogs.nextFiles = {notes, tone};
-  const auto picked = test::request(
-      port, {"POST", "/ipc/pickFiles", {cookie, {"Content-Type", "application/json"}}, "{}"});
+  const auto picked = page.command("pickFiles");
   ASSERT_EQ(picked.status, 200) << picked.body;
-  nlohmann::json state = stateOf(port, cookie);
+  nlohmann::json state = page.state();
   ASSERT_EQ(state["items"].size(), 1u);
   EXPECT_EQ(state["items"][0]["name"], "tone.wav");
   EXPECT_THAT(state["message"].get<std::string>(), ::testing::HasSubstr("notes.txt"));
@@ -62,7 +54,7 @@ TEST(DesktopIntake, PickedAndDroppedFilesBecomeItems) {
   host.takeDrop({tone});
   for (int i = 0; i < 200 && state["items"].size() < 2; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(25));
-    state = stateOf(port, cookie);
+    state = page.state();
   }
   ASSERT_EQ(state["items"].size(), 2u);
   EXPECT_EQ(state["items"][1]["name"], "tone.wav");

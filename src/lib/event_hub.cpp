@@ -20,6 +20,11 @@ void EventHub::publish(const std::string& name, const nlohmann::json& payload) {
   std::erase_if(sinks_, [&](const Sink& sink) { return !sink(message); });
 }
 
+void EventHub::clear() {
+  std::lock_guard lock(mutex_);
+  sinks_.clear();
+}
+
 std::size_t EventHub::subscriberCount() {
   std::lock_guard lock(mutex_);
   return sinks_.size();

@@ -18,6 +18,8 @@ class EventHub {
   void subscribe(Sink sink);
   void publish(const std::string& name, const nlohmann::json& payload);
   std::size_t subscriberCount();
+  // Forgets every sink: their streams get nothing more.
+  void clear();
 
   // "event: NAME\ndata: JSON\n\n"
   static std::string frame(const std::string& name, const std::string& data);

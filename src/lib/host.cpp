@@ -12,16 +12,15 @@
 #include "src/lib/embedded_files.hpp"
 #include "src/lib/event_hub.hpp"
 #include "src/lib/phone_media_commands.hpp"
-#include "src/lib/workspace_commands.hpp"
+#include "src/lib/workspace_pages.hpp"
 #include "src/platform/dialogs.hpp"
 #include "src/source_files/source_commands.hpp"
 #include "src/source_files/source_files.hpp"
 #include "workspace/core.hpp"
-#include "workspace/workspace_session.hpp"
 
 namespace corvelo {
 
-Host::Host(Dialogs& dialogs, FileManager& fileManager, std::uint16_t port)
+Host::Host(Dialogs& dialogs, FileManager& fileManager, std::uint16_t port, PageLimits pages)
     : events_(std::make_unique<EventHub>()),
       blobs_(std::make_unique<BlobStore>()),
       sourceFiles_(std::make_unique<SourceFiles>()),
@@ -34,8 +33,8 @@ Host::Host(Dialogs& dialogs, FileManager& fileManager, std::uint16_t port)
   addExportFileCommands(*commands_, *exportDirectories_, dialogs, *hostWorkers_);
   addPhoneMediaCommands(*commands_);
   addCoreCommands(*commands_, *core_);
-  workspace_ = std::make_unique<WorkspaceChannel>(*core_, *sourceFiles_, *blobs_, *events_, *files_, *commands_,
-                                                  *exportDirectories_, dialogs.available(), WorkspaceOptions{});
+  workspace_ = std::make_unique<WorkspacePages>(*core_, *sourceFiles_, *blobs_, *files_, *commands_,
+                                                *exportDirectories_, dialogs.available(), WorkspaceOptions{}, pages);
   workspace_->addCommands(*commands_);
   channel_ = std::make_unique<Channel>(*files_, *commands_, *events_, *blobs_, port, workspace_->hooks());
 }

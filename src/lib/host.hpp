@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "src/lib/page_limits.hpp"
+
 namespace corvelo {
 
 class BlobStore;
@@ -19,11 +21,11 @@ class ExportDirectories;
 class FileManager;
 class SourceFiles;
 class WorkerPool;
-class WorkspaceChannel;
+class WorkspacePages;
 
 class Host {
  public:
-  Host(Dialogs& dialogs, FileManager& fileManager, std::uint16_t port = 0);
+  Host(Dialogs& dialogs, FileManager& fileManager, std::uint16_t port = 0, PageLimits pages = {});
   ~Host();
 
   Channel& channel() { return *channel_; }
@@ -44,7 +46,7 @@ class Host {
   std::unique_ptr<Core> core_;
   std::unique_ptr<CommandTable> commands_;
   std::unique_ptr<EmbeddedFiles> files_;
-  std::unique_ptr<WorkspaceChannel> workspace_;
+  std::unique_ptr<WorkspacePages> workspace_;
   std::unique_ptr<Channel> channel_;
 };
 

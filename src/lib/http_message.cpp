@@ -1,6 +1,9 @@
 #include "src/lib/http_message.hpp"
 #include "engine/math/hex_digit.hpp"
 
+#include <algorithm>
+#include <cctype>
+
 namespace corvelo {
 
 const std::string* HttpRequest::header(std::string_view name) const {
@@ -8,6 +11,12 @@ const std::string* HttpRequest::header(std::string_view name) const {
     if (key == name) return &value;
   }
   return nullptr;
+}
+
+std::size_t HttpRequest::headerCount(std::string_view name) const {
+  std::size_t count = 0;
+  for (const auto& [key, value] : headers) count += key == name ? 1 : 0;
+  return count;
 }
 
 HttpResponse HttpResponse::text(int status, std::string body, std::string mediaType) {
@@ -39,6 +48,55 @@ std::string_view statusReason(int status) {
     case 503: return "Service Unavailable";
     default: return "Unknown";
   }
+}
+
+namespace {
+
+bool isTokenChar(char c) {
+  const auto u = static_cast<unsigned char>(c);
+  return std::isalnum(u) || std::string_view("!#$%&'*+-.^_`|~").find(c) != std::string_view::npos;
+}
+
+std::string_view trimSpaces(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+  return text;
+}
+
+bool isToken(std::string_view text) {
+  return !text.empty() && std::all_of(text.begin(), text.end(), isTokenChar);
+}
+
+bool isQuotedString(std::string_view text) {
+  if (text.size() < 2 || text.front() != '"' || text.back() != '"') return false;
+  for (std::size_t i = 1; i + 1 < text.size(); ++i) {
+    if (text[i] == '\\') ++i;
+    else if (text[i] == '"') return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool hasMediaType(std::string_view value, std::string_view type) {
+  std::size_t end = value.find(';');
+  std::string_view essence = trimSpaces(value.substr(0, end));
+  if (essence.size() != type.size()) return false;
+  for (std::size_t i = 0; i < type.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(essence[i])) != type[i]) return false;
+  }
+  // Each parameter is token=token or token="quoted"; a quoted value holds no ';' here.
+  while (end != std::string_view::npos) {
+    const std::size_t next = value.find(';', end + 1);
+    const std::string_view parameter =
+        trimSpaces(value.substr(end + 1, next == std::string_view::npos ? std::string_view::npos : next - end - 1));
+    const std::size_t equals = parameter.find('=');
+    if (equals == std::string_view::npos || !isToken(parameter.substr(0, equals))) return false;
+    const std::string_view parameterValue = parameter.substr(equals + 1);
+    if (!isToken(parameterValue) && !isQuotedString(parameterValue)) return false;
+    end = next;
+  }
+  return true;
 }
 
 namespace {

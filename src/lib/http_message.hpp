@@ -16,10 +16,12 @@ struct HttpRequest {
   std::string path;   // the target before "?", still percent-encoded
   std::string query;  // after "?", without it
   std::vector<std::pair<std::string, std::string>> headers;  // names in lower case
-  std::string body;
+  Bytes body;
 
   // The first header of that (lower-case) name, or nullptr.
   const std::string* header(std::string_view name) const;
+  // How many headers of that (lower-case) name there are.
+  std::size_t headerCount(std::string_view name) const;
 };
 
 struct HttpResponse {
@@ -42,6 +44,10 @@ struct HttpResponse {
 };
 
 std::string_view statusReason(int status);
+
+// Whether a Content-Type value names exactly `type` (lower case), with
+// nothing after it but well-formed parameters ("; charset=utf-8").
+bool hasMediaType(std::string_view value, std::string_view type);
 
 // Decodes %XX escapes; nothing when an escape is malformed or decodes to NUL.
 bool percentDecode(std::string_view text, std::string& out);

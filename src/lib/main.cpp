@@ -1,6 +1,7 @@
 // corvelo            opens the window
 // corvelo serve      serves the same page to a browser on this machine
 // corvelo --version  prints the product and version
+#include <algorithm>
 #include <csignal>
 #include <system_error>
 #include <cstdio>
@@ -30,7 +31,8 @@ constexpr const char* kUsage =
     "       corvelo probe FILE       print what Corvelo finds in a media file\n"
     "       corvelo convert FILE -o OUT [--settings JSON] [--set field=value]...\n"
     "                                convert one file from the command line\n"
-    "       corvelo --version        print the version\n";
+    "       corvelo --version        print the version\n"
+    "       --verbose (with any command) also shows the media libraries' own messages\n";
 
 int serve(std::uint16_t port) {
   // Block the stop signals in every thread; this one waits for them.
@@ -91,8 +93,11 @@ bool parsePort(const std::string& text, std::uint16_t& port) {
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
-  // The media library reports problems through our own failure sentences.
-  av_log_set_level(AV_LOG_ERROR);
+  // The media libraries' own messages ("moov atom not found") are for
+  // developers: a user reads our one sentence. --verbose shows them.
+  const auto verbose = std::find(args.begin(), args.end(), "--verbose");
+  av_log_set_level(verbose != args.end() ? AV_LOG_INFO : AV_LOG_QUIET);
+  if (verbose != args.end()) args.erase(verbose);
   try {
     if (args.empty()) return openWindow();
     if (args[0] == "--version" && args.size() == 1) {

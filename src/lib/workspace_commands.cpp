@@ -18,9 +18,9 @@
 
 namespace corvelo {
 
-class WorkspaceChannel::HostSide final : public WorkspaceHost {
+class WorkspaceHostSide::Impl final : public WorkspaceHost {
  public:
-  HostSide(SourceFiles& sourceFiles, BlobStore& blobs, EventHub& events, const EmbeddedFiles& files,
+  Impl(SourceFiles& sourceFiles, BlobStore& blobs, EventHub& events, const EmbeddedFiles& files,
            const CommandTable& commands, ExportDirectories* folders, bool foldersAvailable)
       : sourceFiles_(sourceFiles),
         blobs_(blobs),
@@ -137,38 +137,16 @@ std::optional<std::vector<std::string>> optionalIds(const nlohmann::json& args, 
 
 }  // namespace
 
-WorkspaceChannel::WorkspaceChannel(Core& core, SourceFiles& sourceFiles, BlobStore& blobs, EventHub& events,
-                                   const EmbeddedFiles& files, const CommandTable& commands)
-    : WorkspaceChannel(core, sourceFiles, blobs, events, files, commands, WorkspaceOptions{}) {}
+WorkspaceHostSide::WorkspaceHostSide(SourceFiles& sourceFiles, BlobStore& blobs, EventHub& events,
+                                     const EmbeddedFiles& files, const CommandTable& commands,
+                                     ExportDirectories* folders, bool foldersAvailable)
+    : impl_(std::make_unique<Impl>(sourceFiles, blobs, events, files, commands, folders, foldersAvailable)) {}
 
-WorkspaceChannel::WorkspaceChannel(Core& core, SourceFiles& sourceFiles, BlobStore& blobs, EventHub& events,
-                                   const EmbeddedFiles& files, const CommandTable& commands,
-                                   WorkspaceOptions options)
-    : core_(core),
-      host_(std::make_unique<HostSide>(sourceFiles, blobs, events, files, commands, nullptr, false)),
-      session_(std::make_unique<WorkspaceSession>(core, *host_, std::move(options))) {}
+WorkspaceHostSide::~WorkspaceHostSide() = default;
 
-WorkspaceChannel::WorkspaceChannel(Core& core, SourceFiles& sourceFiles, BlobStore& blobs, EventHub& events,
-                                   const EmbeddedFiles& files, const CommandTable& commands,
-                                   ExportDirectories& folders, bool foldersAvailable, WorkspaceOptions options)
-    : core_(core),
-      host_(std::make_unique<HostSide>(sourceFiles, blobs, events, files, commands, &folders, foldersAvailable)),
-      session_(std::make_unique<WorkspaceSession>(core, *host_, std::move(options))) {}
+WorkspaceHost& WorkspaceHostSide::host() { return *impl_; }
 
-WorkspaceChannel::~WorkspaceChannel() = default;
-
-void WorkspaceChannel::shutdown() {
-  std::promise<void> stopped;
-  core_.post([this, &stopped] {
-    session_->resetWorkspace();
-    stopped.set_value();
-  });
-  stopped.get_future().wait();
-}
-
-void WorkspaceChannel::addCommands(CommandTable& table) {
-  WorkspaceSession& session = *session_;
-  Core& core = core_;
+void addWorkspaceCommands(CommandTable& table, Core& core, WorkspaceSession& session) {
   // An intent: its arguments are read at once (argument errors answer 400),
   // the change runs on the core thread, the answer names the version showing it.
   auto intent = [&table, &core, &session](const char* name,
@@ -358,36 +336,6 @@ void WorkspaceChannel::addCommands(CommandTable& table) {
   addition("addGeneratedSample", [&session](const nlohmann::json&, std::function<void()> done) {
     session.addGeneratedSample(std::move(done));
   });
-}
-
-void WorkspaceChannel::takeDrop(const std::vector<SourceFileRef>& refs) {
-  std::vector<HostFileRef> dropped;
-  for (const SourceFileRef& ref : refs) dropped.push_back({ref.token, ref.name});
-  WorkspaceSession& session = *session_;
-  core_.post([&session, dropped = std::move(dropped)]() mutable { session.takeDrop(std::move(dropped)); });
-}
-
-ChannelHooks WorkspaceChannel::hooks() {
-  ChannelHooks hooks;
-  WorkspaceSession& session = *session_;
-  Core& core = core_;
-  hooks.pageLoaded = [&core, &session] { core.post([&session] { session.resetWorkspace(); }); };
-  hooks.upload = [&core, &session](std::string name, Bytes bytes, std::function<void(HttpResponse)> respond) {
-    auto file = std::make_shared<MediaFile>(
-        MediaFile{std::move(name), "", std::make_shared<const Bytes>(std::move(bytes)), 0});
-    core.post([&session, file, respond] {
-      session.addUpload(std::move(*file), [&session, respond](std::optional<AddedFiles> added) {
-        if (!added) {
-          return respond(HttpResponse::text(409, "Wait for the current operation to finish and try again."));
-        }
-        nlohmann::json ids = nlohmann::json::array();
-        for (const AddedFile& file : *added) ids.push_back(file.id);
-        nlohmann::json answer = {{"version", session.version()}, {"added", std::move(ids)}};
-        respond(HttpResponse::text(200, answer.dump(), "application/json"));
-      });
-    });
-  };
-  return hooks;
 }
 
 }  // namespace corvelo

@@ -41,5 +41,17 @@ message=$("$corvelo" convert "my clip.mp4" -o x.mp4 --set format=mp4 --set resiz
 check "a setting the engine refuses is reported" "Video dimensions must be even numbers." "$message"
 check "nothing is written for a failure" "no" "$([[ -e x.mp4 ]] && echo yes || echo no)"
 
+# The media libraries' own lines stay out of what the user reads.
+head -c 3000 "my clip.mp4" > cut.mp4
+message=$("$corvelo" probe cut.mp4 2>&1 >/dev/null)
+check "a cut file's probe prints one sentence and no library lines" "1" "$(printf '%s\n' "$message" | wc -l)"
+check "the library's lines show with --verbose" "2" \
+  "$("$corvelo" --verbose probe cut.mp4 2>&1 >/dev/null | grep -c 'moov atom not found')"
+ffmpeg -nostdin -v error -f lavfi -i testsrc2=size=320x240:rate=25:duration=2 -c:v libx264 -bsf:v noise=amount=400 damaged.mp4
+check "a damaged clip converts and prints nothing but its name" "fixed.mp4" \
+  "$("$corvelo" convert damaged.mp4 -o fixed.mp4 --set format=mp4 2>&1)"
+check "the damaged clip does make the decoder speak with --verbose" "yes" \
+  "$("$corvelo" --verbose convert damaged.mp4 -o fixed.mp4 --set format=mp4 2>&1 | grep -c '^\[' | sed 's/^[1-9][0-9]*$/yes/')"
+
 echo "$passes passed, $failures failed"
 exit $((failures > 0))

@@ -29,7 +29,8 @@ async function upload(page, files) {
   for (const file of files) {
     await page.evaluate(
       async ({ name, bytes }) => {
-        const response = await fetch(`/upload?name=${encodeURIComponent(name)}`, {
+        const page = document.documentElement.dataset.corveloPage;
+        const response = await fetch(`/upload?name=${encodeURIComponent(name)}&page=${page}`, {
           method: "POST",
           headers: { "Content-Type": "application/octet-stream" },
           body: new Uint8Array(bytes),

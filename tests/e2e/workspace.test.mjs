@@ -173,7 +173,7 @@ describe("Corvelo workspace", () => {
       await page.getByText("Run a request to see where it goes, what comes back, and any reported token usage.").waitFor();
       // A download report is what writes to the log from this screen.
       await page.evaluate(() =>
-        fetch("/ipc/showMessage", {
+        fetch(`/ipc/showMessage?page=${document.documentElement.dataset.corveloPage}`, {
           method: "POST",
           headers: { "Content-Type": "application/json" },
           body: JSON.stringify({ text: "Download started: gradient.png" }),
@@ -182,6 +182,24 @@ describe("Corvelo workspace", () => {
       await page.getByRole("button", { name: "Processing log (1)" }).waitFor();
       const entry = page.getByRole("listitem").filter({ hasText: "Download started: gradient.png" });
       assert.match(await entry.innerText(), /On device/);
+    });
+
+    await t.test("another tab, the diagnostics page and stray loads leave this page's workspace alone", async () => {
+      const rows = await rowOrder(page);
+      assert.ok(rows.length > 0);
+      const other = await context.newPage();
+      await other.goto(`${server.origin}/`);
+      await other.getByRole("heading", { name: "A quick change." }).waitFor();
+      await other.goto(`${server.origin}/?lab=1`);
+      // What an <img> on another site sends: no cookie, the start page.
+      await fetch(`${server.origin}/`);
+      await fetch(`${server.origin}/?key=wrong`);
+      await other.close();
+      await page.getByRole("button", { name: "Processing log (1)" }).waitFor();
+      assert.deepEqual(await rowOrder(page), rows);
+      // A reload starts afresh.
+      await page.reload();
+      await page.getByRole("heading", { name: "A quick change." }).waitFor();
     });
 
     assert.deepEqual(problems, [], "the page reported errors");

@@ -2,7 +2,9 @@ import assert from "node:assert/strict";
 import { afterEach, beforeEach, describe, test } from "node:test";
 import { loadTs } from "./load_ts.mjs";
 
-const { invoke, onHostEvent, inHost } = await loadTs("src/channel/channel.ts");
+const { invoke, onHostEvent, inHost, openPage, pageParameter } = await loadTs("src/channel/channel.ts");
+
+const settled = () => new Promise((resolve) => setImmediate(resolve));
 
 describe("invoke", () => {
   let requests;
@@ -104,12 +106,13 @@ describe("onHostEvent", () => {
     sources[0].dispatchEvent(event);
   };
 
-  test("shares one /events stream, parses payloads and unsubscribes", (t) => {
+  test("shares one /events stream, parses payloads and unsubscribes", async (t) => {
     t.mock.method(console, "error", () => {});
     const drops = [];
     const states = [];
     const stopDrops = onHostEvent("corvelo-source-drop", (payload) => drops.push(payload));
     const stopStates = onHostEvent("state", (payload) => states.push(payload));
+    await settled();
     assert.deepEqual(sources.map((s) => s.url), ["/events"], "expected exactly one EventSource on /events");
 
     send("corvelo-source-drop", '[{"token":"t1","name":"clip.mov"}]');
@@ -145,4 +148,27 @@ describe("inHost", () => {
       assert.equal(inHost(), expect);
     });
   }
+});
+
+// Last: once a page is open, every later request of this module names it.
+describe("openPage", () => {
+  const realFetch = globalThis.fetch;
+  afterEach(() => {
+    globalThis.fetch = realFetch;
+  });
+
+  test("opens the page once, then commands and uploads carry its name", async () => {
+    const urls = [];
+    globalThis.fetch = async (url) => {
+      urls.push(url);
+      return url === "/ipc/openPage" ? Response.json({ page: "p 1", version: 3 }) : Response.json({});
+    };
+    assert.equal(await pageParameter(), "");
+    const [first, second] = await Promise.all([openPage(), openPage()]);
+    assert.equal(first, "p 1");
+    assert.equal(second, "p 1");
+    await invoke("getState");
+    assert.deepEqual(urls, ["/ipc/openPage", "/ipc/getState?page=p%201"]);
+    assert.equal(await pageParameter(), "&page=p%201");
+  });
 });

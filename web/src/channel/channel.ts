@@ -2,8 +2,10 @@
 //
 // Commands are POSTed as JSON to /ipc/<command>; the process authenticates the
 // request by the session cookie it set when the window first opened, so every
-// request stays same-origin. Events from the process arrive over one shared
-// server-sent event stream at /events.
+// request stays same-origin. A page that shows the workspace first opens a
+// page of its own ("openPage"): its requests then carry `page=<id>`, so
+// another tab or a reload never touches this page's workspace. Events arrive
+// over one shared server-sent event stream at /events?page=<id>.
 
 declare global {
   interface Window {
@@ -26,7 +28,8 @@ export function inHost(): boolean {
  * person using the program, so it can be shown as is.
  */
 export async function invoke<T>(command: string, args: object = {}): Promise<T> {
-  const response = await fetch("/ipc/" + encodeURIComponent(command), {
+  const page = pagePromise === null ? "" : `?page=${encodeURIComponent(await pagePromise)}`;
+  const response = await fetch("/ipc/" + encodeURIComponent(command) + page, {
     method: "POST",
     headers: { "Content-Type": "application/json" },
     credentials: "same-origin",
@@ -48,6 +51,46 @@ export async function invoke<T>(command: string, args: object = {}): Promise<T> 
   throw new Error(`The program answered “${command}” in an unexpected form (${mediaType || "no content type"}).`);
 }
 
+let pagePromise: Promise<string> | null = null;
+
+/**
+ * Opens this page's own workspace in the process, once. Later commands,
+ * uploads and the event stream name it. When the page goes away (reload,
+ * close), its workspace is released at once.
+ */
+export function openPage(): Promise<string> {
+  pagePromise ??= (async () => {
+    const response = await fetch("/ipc/openPage", {
+      method: "POST",
+      headers: { "Content-Type": "application/json" },
+      credentials: "same-origin",
+      body: "{}",
+    });
+    const text = await response.text();
+    if (!response.ok) throw new Error(text !== "" ? text : `Corvelo did not open this page (status ${response.status}).`);
+    const page = (JSON.parse(text) as { page: string }).page;
+    if (typeof window === "undefined") return page;
+    // Scripts driving the page (tests, diagnostics) name the page from here.
+    document.documentElement.dataset.corveloPage = page;
+    window.addEventListener("pagehide", () => {
+      void fetch(`/ipc/closePage?page=${encodeURIComponent(page)}`, {
+        method: "POST",
+        headers: { "Content-Type": "application/json" },
+        credentials: "same-origin",
+        body: "{}",
+        keepalive: true,
+      }).catch(() => undefined);
+    });
+    return page;
+  })();
+  return pagePromise;
+}
+
+/** "&page=<id>" for a request of this page's workspace, or "" before a page was opened. */
+export async function pageParameter(): Promise<string> {
+  return pagePromise === null ? "" : `&page=${encodeURIComponent(await pagePromise)}`;
+}
+
 /** One dropped file, as the host announces it; the token stands for the file in later commands. */
 export interface DroppedSource {
   token: string;
@@ -60,19 +103,25 @@ export interface HostEvents {
   state: unknown;
 }
 
-let events: EventSource | null = null;
+let events: Promise<EventSource> | null = null;
 
 /**
  * Listens for a named event from the host. The stream is opened on first use
- * and shared by all listeners. Returns a function that removes the listener.
+ * (for this page's workspace once it is open) and shared by all listeners.
+ * Returns a function that removes the listener.
  */
 export function onHostEvent<K extends keyof HostEvents>(
   name: K,
   handler: (payload: HostEvents[K]) => void,
 ): () => void {
-  events ??= new EventSource("/events");
+  events ??= (async () => {
+    const page = pagePromise === null ? "" : `?page=${encodeURIComponent(await pagePromise)}`;
+    return new EventSource("/events" + page);
+  })();
   const source = events;
+  let removed = false;
   const listener = (event: Event): void => {
+    if (removed) return;
     let payload: HostEvents[K];
     try {
       payload = JSON.parse((event as MessageEvent<string>).data) as HostEvents[K];
@@ -82,6 +131,11 @@ export function onHostEvent<K extends keyof HostEvents>(
     }
     handler(payload);
   };
-  source.addEventListener(name, listener);
-  return () => source.removeEventListener(name, listener);
+  void source.then((stream) => {
+    if (!removed) stream.addEventListener(name, listener);
+  });
+  return () => {
+    removed = true;
+    void source.then((stream) => stream.removeEventListener(name, listener));
+  };
 }

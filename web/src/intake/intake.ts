@@ -3,7 +3,7 @@
 // chosen or dropped on the page and uploaded one after another.
 
 import { useEffect, useState } from "preact/hooks";
-import { inHost } from "../channel/channel";
+import { inHost, pageParameter } from "../channel/channel";
 import { intents, store } from "../state/workspace_client";
 
 let uploading = false;
@@ -49,7 +49,7 @@ export async function uploadFiles(files: readonly File[]): Promise<void> {
     for (const file of files) {
       let response: Response;
       try {
-        response = await fetch(`/upload?name=${encodeURIComponent(file.name)}`, {
+        response = await fetch(`/upload?name=${encodeURIComponent(file.name)}${await pageParameter()}`, {
           method: "POST",
           headers: { "Content-Type": "application/octet-stream" },
           credentials: "same-origin",

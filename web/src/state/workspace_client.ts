@@ -1,7 +1,7 @@
 // The one connection between this screen and the workspace core: snapshots in,
 // intents out.
 
-import { invoke, onHostEvent } from "../channel/channel";
+import { invoke, onHostEvent, openPage } from "../channel/channel";
 import { readStoredPattern } from "../naming/default_pattern";
 import type { ConflictPolicy, IntentAnswer, SampleGroup, Snapshot } from "./snapshot";
 import { createStore } from "./store";
@@ -14,12 +14,24 @@ let connected = false;
 export function connectWorkspace(): void {
   if (connected) return;
   connected = true;
+  openPage().catch((error: unknown) => showDisconnected(describe(error)));
   onHostEvent("state", (payload) => store.offer(payload as Snapshot));
   void send("setDefaultPattern", { pattern: readStoredPattern(() => window.localStorage) });
   invoke<Snapshot>("getState").then(
     (snapshot) => store.offer(snapshot),
     (error: unknown) => console.error(`Could not read the workspace: ${describe(error)}`),
   );
+}
+
+// Without a workspace of its own the page can do nothing; say so where the
+// message line would be.
+function showDisconnected(text: string): void {
+  console.error(`Could not open this page's workspace: ${text}`);
+  const notice = document.createElement("p");
+  notice.setAttribute("role", "alert");
+  notice.className = "page-disconnected";
+  notice.textContent = text;
+  document.body.prepend(notice);
 }
 
 function describe(error: unknown): string {

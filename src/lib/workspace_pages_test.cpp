@@ -1,18 +1,20 @@
-// The workspace through the channel of a whole Host: upload, state events,
-// blobs, intents and the page-load reset.
-#include "src/lib/workspace_commands.hpp"
+// The workspace through the channel of a whole Host: pages of their own,
+// upload, state events, blobs and intents.
+#include "src/lib/workspace_pages.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <thread>
 
 #include <nlohmann/json.hpp>
 
 #include "engine/probe/test_media.hpp"
+#include "src/lib/channel.hpp"
 #include "src/lib/host.hpp"
 #include "src/lib/test_folder.hpp"
-#include "src/lib/test_http_client.hpp"
+#include "src/lib/test_page_client.hpp"
 #include "src/platform/dialogs.hpp"
 #include "src/platform/file_manager.hpp"
 #include "workspace/test_workspace.hpp"
@@ -39,31 +41,35 @@ nlohmann::json lastState(const std::string& stream) {
 
 class WorkspaceChannelTest : public ::testing::Test {
  protected:
-  WorkspaceChannelTest() : host(dialogs, fileManager, 0), port(host.channel().port()) {
-    cookie = {"Cookie", "corvelo_key=" + host.channel().secret()};
-  }
+  WorkspaceChannelTest()
+      : host(dialogs, fileManager, 0),
+        port(host.channel().port()),
+        first(port, host.channel().secret()),
+        cookie(first.cookie()),
+        page(first.id()) {}
 
   TestRequest upload(const std::string& name, const Bytes& bytes) {
-    return {"POST", "/upload?name=" + name, {cookie, {"Content-Type", "application/octet-stream"}},
+    return {"POST", "/upload?name=" + name + "&page=" + page, {cookie, {"Content-Type", "application/octet-stream"}},
             std::string(bytes.begin(), bytes.end())};
   }
-  test::RawResponse command(const std::string& name, const nlohmann::json& args) {
-    return request(port, {"POST", "/ipc/" + name, {cookie, {"Content-Type", "application/json"}}, args.dump()});
+  test::RawResponse command(const std::string& name, const nlohmann::json& args) { return first.command(name, args); }
+  test::RawResponse command(const std::string& name, const nlohmann::json& args, const std::string& onPage) {
+    return request(port, {"POST", "/ipc/" + name + (onPage.empty() ? "" : "?page=" + onPage),
+                          {cookie, {"Content-Type", "application/json"}}, args.dump()});
   }
-  // An open event stream of the page.
-  std::unique_ptr<TestConnection> events() {
-    auto stream = std::make_unique<TestConnection>(port);
-    stream->send("GET /events HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\nCookie: " +
-                 cookie.second + "\r\n\r\n");
-    stream->readUntil("retry: 1000");
-    return stream;
+  std::size_t itemCount(const std::string& onPage) {
+    return nlohmann::json::parse(command("getState", nlohmann::json::object(), onPage).body)["items"].size();
   }
+  std::unique_ptr<TestConnection> events() { return first.events(); }
+  std::string openPage() { return test::TestPage(port, host.channel().secret()).id(); }
 
   NoDialogs dialogs;
   NoFileManager fileManager;
   Host host;
   int port;
+  test::TestPage first;
   std::pair<std::string, std::string> cookie;
+  std::string page;
 };
 
 TEST_F(WorkspaceChannelTest, AnUploadBecomesAnItemWhosePicturesAreServed) {
@@ -103,7 +109,7 @@ TEST_F(WorkspaceChannelTest, AnUploadBecomesAnItemWhosePicturesAreServed) {
   EXPECT_EQ(withClip["view"], "batchEditor");
 }
 
-TEST_F(WorkspaceChannelTest, IntentsAnswerTheirVersionAndAPageLoadStartsAfresh) {
+TEST_F(WorkspaceChannelTest, IntentsAnswerTheirVersion) {
   ASSERT_EQ(request(port, upload("a.wav", test::wavBytes(8000))).status, 200);
   const nlohmann::json state = nlohmann::json::parse(command("getState", nlohmann::json::object()).body);
   ASSERT_EQ(state["items"].size(), 1u);
@@ -118,16 +124,38 @@ TEST_F(WorkspaceChannelTest, IntentsAnswerTheirVersionAndAPageLoadStartsAfresh) 
   ASSERT_EQ(command("pickFiles", nlohmann::json::object()).status, 200);
   EXPECT_THAT(nlohmann::json::parse(command("getState", nlohmann::json::object()).body)["message"].get<std::string>(),
               ::testing::HasSubstr("upload"));
+}
 
+TEST_F(WorkspaceChannelTest, EachPageHasItsOwnWorkspaceAndNothingWithoutTheSecretTouchesIt) {
+  ASSERT_EQ(request(port, upload("a.wav", test::wavBytes(8000))).status, 200);
+  const nlohmann::json state = nlohmann::json::parse(command("getState", nlohmann::json::object()).body);
   const auto blob = state["items"][0]["preview"].get<std::string>();
-  // A stray request that falls back to the page is not a new page.
-  request(port, {"GET", "/favicon.ico", {cookie}});
-  EXPECT_EQ(nlohmann::json::parse(command("getState", nlohmann::json::object()).body)["items"].size(), 1u);
-  EXPECT_EQ(request(port, {"GET", "/", {cookie}}).status, 200);
-  const nlohmann::json fresh = nlohmann::json::parse(command("getState", nlohmann::json::object()).body);
-  EXPECT_TRUE(fresh["items"].empty());
-  EXPECT_GT(fresh["version"].get<int>(), state["version"].get<int>());
+
+  // Loads of the start page, with or without a key, as another site's
+  // picture or a second tab would make them, change nothing.
+  for (const std::string target : {"/", "/?key=wrong", "/index.html", "/favicon.ico", "/?lab=1"}) {
+    request(port, {"GET", target});
+    request(port, {"GET", target, {cookie}});
+  }
+  EXPECT_EQ(itemCount(page), 1u);
+  // Opening a page needs the secret.
+  EXPECT_EQ(request(port, {"POST", "/ipc/openPage", {{"Content-Type", "application/json"}}, "{}"}).status, 403);
+
+  // A second page starts empty and leaves the first alone.
+  const std::string second = openPage();
+  EXPECT_NE(second, page);
+  EXPECT_EQ(itemCount(second), 0u);
+  EXPECT_EQ(itemCount(page), 1u);
+
+  // A page that leaves releases its workspace and its files; its name no longer works.
+  ASSERT_EQ(command("closePage", nlohmann::json::object()).status, 200);
   EXPECT_EQ(request(port, {"GET", blob, {cookie}}).status, 404);
+  const auto gone = command("getState", nlohmann::json::object());
+  EXPECT_EQ(gone.status, 410);
+  EXPECT_EQ(gone.body, kPageGone);
+  EXPECT_EQ(command("getState", nlohmann::json::object(), "").status, 410);
+  EXPECT_EQ(request(port, upload("b.wav", test::wavBytes(8000))).status, 410);
+  EXPECT_EQ(itemCount(second), 0u);
 }
 
 // A desktop whose folder dialog answers a prepared folder.
@@ -144,19 +172,13 @@ TEST(WorkspaceDesktopSave, ARunSavesIntoTheChosenFolderThroughTheHost) {
   FolderDialogs dialogs;
   NoFileManager fileManager;
   Host host(dialogs, fileManager, 0);
-  const int port = host.channel().port();
-  const std::pair<std::string, std::string> cookie{"Cookie", "corvelo_key=" + host.channel().secret()};
-  auto command = [&](const std::string& name, const nlohmann::json& args) {
-    return request(port, {"POST", "/ipc/" + name, {cookie, {"Content-Type", "application/json"}}, args.dump()});
-  };
-  TestConnection stream(port);
-  stream.send("GET /events HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\nCookie: " + cookie.second +
-              "\r\n\r\n");
-  stream.readUntil("retry: 1000");
+  test::TestPage page(host.channel().port(), host.channel().secret());
+  auto command = [&](const std::string& name, const nlohmann::json& args) { return page.command(name, args); };
+  auto events = page.events();
+  TestConnection& stream = *events;
 
   const Bytes clip = test::wavBytes(16000);
-  const auto uploaded = request(port, {"POST", "/upload?name=tone.wav", {cookie, {"Content-Type", "application/octet-stream"}},
-                                       std::string(clip.begin(), clip.end())});
+  const auto uploaded = page.upload("tone.wav", std::string(clip.begin(), clip.end()));
   ASSERT_EQ(uploaded.status, 200) << uploaded.body;
 
   // Cancelling the dialog chooses nothing; then a folder is chosen.
@@ -182,6 +204,65 @@ TEST(WorkspaceDesktopSave, ARunSavesIntoTheChosenFolderThroughTheHost) {
   const std::string numbered = name.substr(0, name.rfind('.')) + " (2)" + name.substr(name.rfind('.'));
   const nlohmann::json again = lastState(stream.readUntil(numbered));
   EXPECT_EQ(again["message"], "Saved 1 file to " + exports.path().string() + ". " + numbered);
+}
+
+// Pages that are gone: a stream closed past the grace period, a page that
+// never opened one, and the limit on pages kept at once.
+TEST(WorkspacePageLifetime, APageIsReleasedOnceItsStreamStaysClosedAndTheLimitMakesRoomOrRefuses) {
+  NoDialogs dialogs;
+  NoFileManager fileManager;
+  PageLimits limits;
+  limits.maxPages = 2;
+  limits.grace = std::chrono::milliseconds(150);
+  Host host(dialogs, fileManager, 0, limits);
+  const int port = host.channel().port();
+  const std::pair<std::string, std::string> cookie{"Cookie", "corvelo_key=" + host.channel().secret()};
+  auto command = [&](const std::string& name, const std::string& page) {
+    return request(port, {"POST", "/ipc/" + name + "?page=" + page, {cookie, {"Content-Type", "application/json"}}, "{}"});
+  };
+  auto open = [&] { return nlohmann::json::parse(command("openPage", "").body)["page"].get<std::string>(); };
+  auto stream = [&](const std::string& page) {
+    auto connection = std::make_unique<TestConnection>(port);
+    connection->send("GET /events?page=" + page + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
+                     "\r\nCookie: " + cookie.second + "\r\n\r\n");
+    connection->readUntil("retry: 1000");
+    return connection;
+  };
+  // Waits for the page to be released, at most a few seconds.
+  auto releasedSoon = [&](const std::string& page) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (command("getState", page).status == 410) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+  };
+
+  const std::string shown = open();
+  auto shownStream = stream(shown);
+  const std::string neverShown = open();
+  EXPECT_TRUE(releasedSoon(neverShown));
+
+  const std::string left = open();
+  auto leftStream = stream(left);
+  // Both kept pages show: a third is refused with its sentence.
+  const auto refused = command("openPage", "");
+  EXPECT_EQ(refused.status, 429);
+  EXPECT_EQ(refused.body, kTooManyPages);
+
+  leftStream.reset();
+  EXPECT_TRUE(releasedSoon(left));
+  // The page whose stream stayed open outlived every grace period above.
+  EXPECT_EQ(command("getState", shown).status, 200);
+  // Once its stream closed, that page makes room for new ones.
+  shownStream.reset();
+  int opened = 0;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (opened < 2 && std::chrono::steady_clock::now() < deadline) {
+    if (command("openPage", "").status == 200) ++opened;
+    else std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_EQ(opened, 2);
 }
 
 }  // namespace
