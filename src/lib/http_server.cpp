@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cctype>
 #include <deque>
+#include <list>
 #include <iostream>
 #include <limits>
 #include <thread>
@@ -64,6 +65,8 @@ void fillHead(Message& message, const HttpResponse& response) {
   for (const auto& [name, value] : response.headers) message.insert(name, value);
 }
 
+class Connection;
+
 }  // namespace
 
 struct HttpServer::Impl {
@@ -90,6 +93,9 @@ struct HttpServer::Impl {
       accept();
     }
   }
+  // Closes the connection that has waited longest for a request; false when
+  // every connection is busy with one.
+  bool closeOldestWaiting();
 
   HeadCheck check;
   HttpHandler handler;
@@ -98,6 +104,10 @@ struct HttpServer::Impl {
   tcp::acceptor acceptor;
   net::steady_timer backoff;
   std::atomic<std::size_t> open{0};
+  // Connections waiting for a request, oldest first: under pressure they
+  // make room for new ones, so a flood of idle connections cannot keep a
+  // proper request out.
+  std::list<std::weak_ptr<Connection>> waiting;
   bool acceptPaused = false;
   std::thread thread;
 };
@@ -135,6 +145,7 @@ class Connection : public Responder, public std::enable_shared_from_this<Connect
 
  private:
   void readHead() {
+    waitingAt_ = server_.waiting.insert(server_.waiting.end(), weak_from_this());
     head_.emplace();
     head_->header_limit(static_cast<std::uint32_t>(server_.limits.maxHeaderBytes));
     // The route's own limit is set once the headers were judged.
@@ -147,6 +158,7 @@ class Connection : public Responder, public std::enable_shared_from_this<Connect
   }
 
   void onHead(const error_code& error) {
+    leaveWaiting();
     if (error == http::error::header_limit) return refuse(HttpResponse::text(431, "Request headers are too large."));
     if (error && isHttpParseError(error) && error != http::error::end_of_stream) {
       return refuse(HttpResponse::text(400, "The request could not be read."));
@@ -317,7 +329,13 @@ class Connection : public Responder, public std::enable_shared_from_this<Connect
                                      });
   }
 
+  void leaveWaiting() {
+    if (waitingAt_) server_.waiting.erase(*std::exchange(waitingAt_, std::nullopt));
+  }
+
+ public:
   void close() {
+    leaveWaiting();
     if (closed_.exchange(true)) return;
     error_code ignored;
     stream_.socket().shutdown(tcp::socket::shutdown_both, ignored);
@@ -326,8 +344,11 @@ class Connection : public Responder, public std::enable_shared_from_this<Connect
     if (onStreamClosed_) std::exchange(onStreamClosed_, nullptr)();
   }
 
+  friend struct HttpServer::Impl;
+
   beast::tcp_stream stream_;
   HttpServer::Impl& server_;
+  std::optional<std::list<std::weak_ptr<Connection>>::iterator> waitingAt_;
   beast::flat_buffer buffer_;
   std::optional<HeadParser> head_;
   std::optional<BodyParser> body_;
@@ -345,24 +366,41 @@ class Connection : public Responder, public std::enable_shared_from_this<Connect
 
 }  // namespace
 
-void HttpServer::Impl::accept() {
-  if (open.load() >= limits.maxConnections) {
-    acceptPaused = true;
-    return;
+bool HttpServer::Impl::closeOldestWaiting() {
+  while (!waiting.empty()) {
+    std::shared_ptr<Connection> oldest = waiting.front().lock();
+    if (!oldest) {
+      waiting.pop_front();
+      continue;
+    }
+    oldest->close();
+    return true;
   }
+  return false;
+}
+
+void HttpServer::Impl::accept() {
   acceptor.async_accept([this](error_code error, tcp::socket socket) {
     if (!acceptor.is_open()) return;
     if (error) {
-      // Out of descriptors or memory: wait a moment rather than spin; the
-      // time-outs free descriptors soon.
+      // Out of descriptors or memory: make room by closing an idle
+      // connection, or wait a moment rather than spin.
+      if (closeOldestWaiting()) return accept();
       backoff.expires_after(std::chrono::milliseconds(100));
       backoff.async_wait([this](error_code) { accept(); });
       return;
     }
+    if (open.load() >= limits.maxConnections) closeOldestWaiting();
     error_code ignored;
     socket.set_option(tcp::no_delay(true), ignored);
     ++open;
     std::make_shared<Connection>(std::move(socket), *this)->start();
+    // Every connection busy with a request: new ones wait in the listen
+    // queue until one of these ends.
+    if (open.load() >= limits.maxConnections && waiting.empty()) {
+      acceptPaused = true;
+      return;
+    }
     accept();
   });
 }
