@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "workspace/derived_values.hpp"
+#include "workspace/editor_tabs.hpp"
 
 namespace corvelo {
 namespace {
@@ -84,6 +85,11 @@ void keepInvariants(Workspace& workspace) {
   selected = std::move(kept);
   if (workspace.editing && !findItem(workspace, *workspace.editing)) workspace.editing.reset();
   if (selected.size() > 1) workspace.batchSession = true;
+  // The current tab is always one the current item offers.
+  if (const SourceItem* current = currentItem(workspace)) {
+    const auto tabs = editorTabs(*current);
+    if (std::find(tabs.begin(), tabs.end(), workspace.tab) == tabs.end()) workspace.tab = tabs.front();
+  }
 }
 
 }  // namespace corvelo

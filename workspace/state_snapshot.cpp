@@ -5,7 +5,9 @@
 
 #include "engine/json_fields.hpp"
 #include "engine/settings/settings_json.hpp"
+#include "engine/settings/output_geometry.hpp"
 #include "workspace/derived_values.hpp"
+#include "workspace/editor_tabs.hpp"
 #include "workspace/export_list.hpp"
 
 namespace corvelo {
@@ -134,6 +136,14 @@ nlohmann::json itemJson(const Workspace& workspace, const SourceItem& item) {
   putIfPresent(json, "videoFormatNotice", item.videoFormatNotice);
   putIfPresent(json, "error", item.error);
   putIfPresent(json, "estimate", item.estimate);
+  if (facts.width > 0) {
+    try {
+      const OutputGeometry geometry = outputGeometry(facts, item.settings);
+      json["geometry"] = {{"width", geometry.width}, {"height", geometry.height}};
+    } catch (const std::exception&) {
+      // Settings the engine refuses have no size; the conversion says why.
+    }
+  }
   if (item.thumbnail) json["thumbnail"] = item.thumbnail->url();
   if (item.preview) {
     json["preview"] = item.preview->url();
@@ -172,6 +182,7 @@ nlohmann::json stateSnapshot(const Workspace& workspace, std::uint64_t version,
       {"budgetLeft", budgetLeft(workspace)},
       {"batchSession", workspace.batchSession},
       {"tab", workspace.tab},
+      {"editorTabs", current ? editorTabs(*current) : std::vector<std::string>{}},
       {"resultView", workspace.resultView},
       {"saveDocked", workspace.saveDocked},
       {"naming", {{"template", workspace.naming.pattern}, {"overrides", workspace.naming.overrides}}},

@@ -80,6 +80,8 @@ void WorkspaceSession::releaseAll() {
   // A run still going is told to stop; its results are dropped.
   stopRun();
   releaseDownloads();
+  trimRequest_.cancel();
+  releaseTrimStrip();
   for (PendingDeletion& pending : state_.pendingDeletions) {
     pending.timer.cancel();
     releaseItem(pending.item);
@@ -260,16 +262,21 @@ void WorkspaceSession::changeItemSettings(const SettingsChange& change,
   for (const std::string& id : targets) {
     SourceItem* item = findItem(state_, id);
     if (!item) continue;
-    if (item->result) releaseBlob(item->result->address);
-    item->result.reset();
-    item->error.reset();
-    item->estimate.reset();
-    item->status = "Ready";
+    clearOutput(*item);
     item->settings = full ? *full : applySettingsChange(item->facts, item->settings, change, reference);
     moveCursor(*item, change, full.has_value());
   }
   state_.resultView = false;
   changed();
+}
+
+void WorkspaceSession::clearOutput(SourceItem& item) {
+  if (item.result) releaseBlob(item.result->address);
+  item.result.reset();
+  item.error.reset();
+  item.estimate.reset();
+  item.status = "Ready";
+  item.progress = 0;
 }
 
 void WorkspaceSession::showMessage(const std::string& text, const std::string& prefix) {

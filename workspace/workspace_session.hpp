@@ -123,6 +123,22 @@ class WorkspaceSession {
   // The busy flag of a conversion run (set by run control).
   void setExporting(bool exporting);
 
+  // --- the File Editor's tools --------------------------------------------------
+  // The tool tab; ignored unless the current item offers it.
+  void setTab(const std::string& tab);
+  void setSaveDocked(bool docked);
+  // The image default duration; ignored when not within 0.1–10 s or unchanged.
+  // Image clips that follow the default lose their output.
+  void setImageDefaultDuration(double seconds);
+  // The image duration dialog's Save, and its "Use default".
+  void setImageDuration(const std::string& id, double seconds, bool makeDefault);
+  void useDefaultImageDuration(const std::string& id);
+  // The trim editor's context strip for [from, to] of an item: a newer
+  // request cancels the older one, which gets Cancelled. `done` runs on the
+  // core thread with the answer or the failure.
+  void trimContext(const std::string& id, double from, double to,
+                   std::function<void(JobOutcome<nlohmann::json>)> done);
+
   // --- naming ----------------------------------------------------------------
   // The stored default pattern the page read (null: absent or unreadable).
   void setDefaultPattern(const std::optional<std::string>& stored);
@@ -194,6 +210,9 @@ class WorkspaceSession {
 
   void changed();
   void publish();
+  // Drops the item's output, estimate and error: it is "Ready" again.
+  void clearOutput(SourceItem& item);
+  void releaseTrimStrip();
   void releaseAll();
   void finalizeDeletion(const std::string& id);
   void deleteNow(const std::string& id);
@@ -225,6 +244,9 @@ class WorkspaceSession {
   // Work that ends after the session is gone finds this expired.
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   std::uint64_t downloadCount_ = 0;
+  // The trim editor's context request under way, and the strip it showed last.
+  CancelToken trimRequest_;
+  std::optional<BlobRef> trimStrip_;
 };
 
 }  // namespace corvelo

@@ -117,6 +117,15 @@ std::optional<bool> optionalBool(const nlohmann::json& args, const std::string& 
   return found->get<bool>();
 }
 
+double requireNumber(const nlohmann::json& args, const std::string& command, const char* key) {
+  if (!args.contains(key)) throw ArgumentError("command " + command + " missing required key " + key);
+  if (!args[key].is_number()) {
+    throw ArgumentError("invalid args `" + std::string(key) + "` for command `" + command +
+                        "`: invalid type, expected a number");
+  }
+  return args[key].get<double>();
+}
+
 bool requireBool(const nlohmann::json& args, const std::string& command, const char* key) {
   if (!args.contains(key)) throw ArgumentError("command " + command + " missing required key " + key);
   return *optionalBool(args, command, key);
@@ -324,6 +333,45 @@ void addWorkspaceCommands(CommandTable& table, Core& core, WorkspaceSession& ses
       throw ArgumentError("invalid args `conflict` for command `setSaveDestination`: expected \"keep-both\" or \"skip\"");
     }
     return [&session, kind, conflict] { session.setSaveDestination(kind, conflict); };
+  });
+
+  intent("setTab", [&session](const nlohmann::json& args) -> std::function<void()> {
+    std::string tab = requireString(args, "setTab", "tab");
+    return [&session, tab] { session.setTab(tab); };
+  });
+  intent("setSaveDocked", [&session](const nlohmann::json& args) -> std::function<void()> {
+    const bool docked = requireBool(args, "setSaveDocked", "docked");
+    return [&session, docked] { session.setSaveDocked(docked); };
+  });
+  intent("setImageDefaultDuration", [&session](const nlohmann::json& args) -> std::function<void()> {
+    const double seconds = requireNumber(args, "setImageDefaultDuration", "seconds");
+    return [&session, seconds] { session.setImageDefaultDuration(seconds); };
+  });
+  intent("setImageDuration", [&session](const nlohmann::json& args) -> std::function<void()> {
+    std::string id = requireString(args, "setImageDuration", "id");
+    const double seconds = requireNumber(args, "setImageDuration", "seconds");
+    const bool makeDefault = optionalBool(args, "setImageDuration", "makeDefault").value_or(false);
+    return [&session, id, seconds, makeDefault] { session.setImageDuration(id, seconds, makeDefault); };
+  });
+  intent("useDefaultImageDuration", [&session](const nlohmann::json& args) -> std::function<void()> {
+    std::string id = requireString(args, "useDefaultImageDuration", "id");
+    return [&session, id] { session.useDefaultImageDuration(id); };
+  });
+  table.add("trimContext", [&core, &session](const nlohmann::json& args, Reply reply) {
+    std::string id = requireString(args, "trimContext", "id");
+    const double from = requireNumber(args, "trimContext", "from");
+    const double to = requireNumber(args, "trimContext", "to");
+    core.post([&session, id, from, to, reply] {
+      session.trimContext(id, from, to, [reply](JobOutcome<nlohmann::json> outcome) {
+        try {
+          reply(outcome.take());
+        } catch (const Cancelled&) {
+          reply(CommandFailure{"Aborted", false, 409});
+        } catch (const std::exception& failure) {
+          reply(CommandFailure{failure.what()});
+        }
+      });
+    });
   });
 
   addition("pickFiles", [&session](const nlohmann::json&, std::function<void()> done) {

@@ -126,6 +126,21 @@ TEST_F(WorkspaceChannelTest, IntentsAnswerTheirVersion) {
               ::testing::HasSubstr("upload"));
 }
 
+TEST_F(WorkspaceChannelTest, TheTrimEditorGetsTheSoundOfItsWindow) {
+  ASSERT_EQ(request(port, upload("a.wav", test::wavBytes(16000))).status, 200);
+  const std::string id = nlohmann::json::parse(command("getState", nlohmann::json::object()).body)["items"][0]["id"];
+  const auto answer = command("trimContext", {{"id", id}, {"from", 0}, {"to", 1}});
+  ASSERT_EQ(answer.status, 200) << answer.body;
+  const nlohmann::json context = nlohmann::json::parse(answer.body);
+  EXPECT_EQ(context["kind"], "waveform");
+  EXPECT_EQ(context["peaks"].size(), 128u);
+  EXPECT_EQ(context["sampled"], false);
+  const auto gone = command("trimContext", {{"id", "nope"}, {"from", 0}, {"to", 1}});
+  EXPECT_EQ(gone.status, 422);
+  EXPECT_EQ(gone.body, "This file is no longer in the workspace.");
+  EXPECT_EQ(command("trimContext", {{"id", id}, {"from", "0"}, {"to", 1}}).status, 400);
+}
+
 TEST_F(WorkspaceChannelTest, EachPageHasItsOwnWorkspaceAndNothingWithoutTheSecretTouchesIt) {
   ASSERT_EQ(request(port, upload("a.wav", test::wavBytes(8000))).status, 200);
   const nlohmann::json state = nlohmann::json::parse(command("getState", nlohmann::json::object()).body);

@@ -66,5 +66,30 @@ TEST_F(DesktopWithoutFileManager, ReportsTheSystemTextWhenNothingCanBeStarted) {
   }
 }
 
+// The opener starts but cannot open the folder: its own words are the answer.
+TEST_F(DesktopWithoutFileManager, ReportsWhyTheOpenerFailed) {
+  TestFolder tools;
+  struct Case {
+    std::string script;
+    std::string sentence;
+  };
+  const Case cases[] = {
+      {"echo \"xdg-open: no method available for opening '$1'\" >&2; exit 3",
+       "xdg-open: no method available for opening '" + tools.path().string() + "'."},
+      {"exit 4", "The folder could not be opened (xdg-open exited with status 4)."},
+  };
+  for (const Case& c : cases) {
+    const std::string opener = tools.write("xdg-open", "#!/bin/sh\n" + c.script + "\n");
+    chmod(opener.c_str(), 0755);
+    setenv("PATH", tools.path().c_str(), 1);
+    try {
+      DesktopFileManager().showItem(tools / "x.mov");
+      ADD_FAILURE() << "no failure for " << c.script;
+    } catch (const Failure& failure) {
+      EXPECT_EQ(std::string(failure.what()), c.sentence);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace corvelo
