@@ -225,6 +225,38 @@ class VideoReader {
     }
     // (An earlier time that still shows the same frame needs no reading.)
     target_ = target;
+    return shownPicture(size);
+  }
+
+  // The first frame from the key frame at or before `seconds` when that
+  // frame shows no earlier than `earliest`: one picture to decode instead of
+  // a run of them. Otherwise the frame at `seconds`, as frameAt.
+  Canvas keyFrameNear(double seconds, double earliest, double duration, std::optional<FrameSize> size) {
+    const double target = targetOf(seconds, duration);
+    const double lower = origin_ + earliest - kTimeTolerance;
+    auto inRange = [&](const AVFrame& frame) {
+      const std::int64_t stamp = frame.best_effort_timestamp;
+      return stamp != AV_NOPTS_VALUE && stamp * timeBase_ >= lower && stamp * timeBase_ <= target + kTimeTolerance;
+    };
+    if (!(haveShown_ && inRange(*shown_))) {
+      restart();
+      av_seek_frame(input_.get(), stream_->index, static_cast<std::int64_t>(std::floor(target / timeBase_)),
+                    AVSEEK_FLAG_BACKWARD);
+      readFirst();
+      // Reading on from the key frame is what the exact frame needs then.
+      if (haveShown_) target_ = shown_->best_effort_timestamp * timeBase_;
+      if (!haveShown_ || !inRange(*shown_)) return frameAt(seconds, duration, size);
+    }
+    target_ = shown_->best_effort_timestamp * timeBase_;
+    return shownPicture(size);
+  }
+
+  // True when the frame at `seconds` comes without seeking.
+  bool readsOnTo(double seconds, double duration) const { return readsOnTo(targetOf(seconds, duration)); }
+
+ private:
+  // The shown frame, upright, at `size` when that only shrinks it.
+  Canvas shownPicture(std::optional<FrameSize> size) {
     if (!haveShown_ || shown_->width <= 0 || shown_->height <= 0) throw Failure("No frame at this time.");
 
     std::size_t matrixSize = 0;
@@ -243,10 +275,11 @@ class VideoReader {
     return upright(converter_.convert(*shown_, shown_->width, shown_->height), matrix, display);
   }
 
-  // True when the frame at `seconds` comes without seeking.
-  bool readsOnTo(double seconds, double duration) const { return readsOnTo(targetOf(seconds, duration)); }
+  // Decodes up to the first frame that comes out and shows it.
+  void readFirst() {
+    if (decodeNext()) take(scratch_);
+  }
 
- private:
   // Seconds on the container's clock.
   double targetOf(double seconds, double duration) const {
     const double wanted =
@@ -304,22 +337,29 @@ class VideoReader {
       take(next_);
       haveNext_ = false;
     }
+    while (decodeNext()) {
+      if (showsAt(*scratch_, target)) {
+        take(scratch_);
+        continue;
+      }
+      std::swap(next_, scratch_);
+      haveNext_ = true;
+      return;
+    }
+  }
+
+  // Decodes on to the next frame, into scratch_; false at the end of the track.
+  bool decodeNext() {
     while (!ended_) {
       const int received = avcodec_receive_frame(decoder_.get(), scratch_.get());
       if (received >= 0) {
         const std::int64_t stamp = scratch_->best_effort_timestamp;
         if (stamp != AV_NOPTS_VALUE) decodedUpTo_ = std::max(decodedUpTo_, stamp * timeBase_);
-        if (showsAt(*scratch_, target)) {
-          take(scratch_);
-          continue;
-        }
-        std::swap(next_, scratch_);
-        haveNext_ = true;
-        return;
+        return true;
       }
       if (received == AVERROR_EOF || flushed_) {
         ended_ = true;
-        return;
+        return false;
       }
       // The decoder wants more (or skipped a broken picture): feed it.
       if (av_read_frame(input_.get(), packet_.get()) < 0) {
@@ -330,6 +370,7 @@ class VideoReader {
         av_packet_unref(packet_.get());
       }
     }
+    return false;
   }
 
   // Makes `frame` the shown one and leaves it empty.
@@ -446,6 +487,16 @@ Canvas renderVideoFrame(const SharedBytes& file, double seconds, double duration
   if (!reader) reader = std::make_unique<VideoReader>(*file);
   // A reader that failed is not parked again: its position is unknown.
   Canvas frame = reader->frameAt(seconds, duration, size);
+  shelf().park(file, std::move(reader));
+  return frame;
+}
+
+Canvas renderVideoKeyFrameNear(const SharedBytes& file, double seconds, double earliest, double duration,
+                               std::optional<FrameSize> size) {
+  if (!file) return renderVideoFrame(std::span<const std::uint8_t>(), seconds, duration, size);
+  std::unique_ptr<VideoReader> reader = shelf().take(file, seconds, duration);
+  if (!reader) reader = std::make_unique<VideoReader>(*file);
+  Canvas frame = reader->keyFrameNear(seconds, earliest, duration, size);
   shelf().park(file, std::move(reader));
   return frame;
 }

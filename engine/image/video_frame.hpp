@@ -37,6 +37,12 @@ Canvas renderVideoFrame(std::span<const std::uint8_t> file, double seconds, doub
 Canvas renderVideoFrame(const SharedBytes& file, double seconds, double duration,
                         std::optional<FrameSize> size = std::nullopt);
 
+// A frame for a glance rather than an exact time: the key frame at or
+// before `seconds` when it shows no earlier than `earliest` (one picture to
+// decode), else the frame at `seconds`. From a kept reader, as above.
+Canvas renderVideoKeyFrameNear(const SharedBytes& file, double seconds, double earliest, double duration,
+                               std::optional<FrameSize> size = std::nullopt);
+
 // How many readers are kept open between calls, after dropping those whose
 // file was released.
 std::size_t openVideoReaderCount();

@@ -8,6 +8,7 @@
 #include "engine/image/picture_encoders.hpp"
 #include "engine/image/render_item.hpp"
 #include "engine/image/source_frame.hpp"
+#include "engine/image/video_frame.hpp"
 #include "engine/trim/waveform.hpp"
 
 namespace corvelo {
@@ -31,9 +32,16 @@ Bytes frameStrip(const SourceFacts& facts, const MediaFile& file, double from, d
   const FrameSize size = tileSourceSize(facts);
   Canvas strip(kTileWidth * kStripTiles, kTileHeight);
   const std::vector<double> times = stripTimes(facts.duration, from, to);
+  // A clip's tile shows the key frame inside the tile's own stretch of time
+  // when there is one: at a glance it is the same picture, and it takes one
+  // decode instead of a run from the key frame, which keeps scrolling quick.
+  const bool clip = facts.kind == SourceKind::video && !isAnimatedGif(facts);
+  const double tileSpan = (to - from) / kStripTiles;
   for (int i = 0; i < kStripTiles; ++i) {
     checkCancel(cancel);
-    const Canvas frame = renderSourceFrameToDraw(item, times[static_cast<std::size_t>(i)], size);
+    const double time = times[static_cast<std::size_t>(i)];
+    const Canvas frame = clip ? renderVideoKeyFrameNear(file.bytes, time, from + i * tileSpan, facts.duration, size)
+                              : renderSourceFrameToDraw(item, time, size);
     // Cover the tile, centred; the tile's own bounds clip the overflow.
     const double factor = std::max(static_cast<double>(kTileWidth) / size.width,
                                    static_cast<double>(kTileHeight) / size.height);

@@ -16,14 +16,16 @@
 namespace corvelo {
 namespace {
 
-// Eight seconds whose grey level rises 30 steps a second.
+// Eight seconds whose grey level rises 30 steps a second, a key frame each second.
 MediaFile risingGreyClip(const test::TestFolder& folder) {
   return test::mediaFile("grey.mp4", test::makeMedia(folder, "grey.mp4",
                                                      "-f lavfi -i \"color=c=black:s=320x180:r=10:d=8,"
                                                      "geq=lum=min(255\\,T*30):cb=128:cr=128\" "
-                                                     "-c:v libx264 -pix_fmt yuv420p"));
+                                                     "-c:v libx264 -g 10 -pix_fmt yuv420p"));
 }
 
+// Each tile shows the frame at its time, or the key frame before that time
+// when it lies inside the tile's own stretch of the window.
 TEST(TrimContext, AStripShowsTheWindowsFramesLeftToRight) {
   test::TestFolder folder;
   const MediaFile clip = risingGreyClip(folder);
@@ -40,7 +42,10 @@ TEST(TrimContext, AStripShowsTheWindowsFramesLeftToRight) {
     const auto times = stripTimes(facts.duration, from, to);
     for (int tile = 0; tile < kStripTiles; ++tile) {
       // The grey level is a limited-range luma, shown stretched to full range.
-      const double luma = std::min(255.0, times[static_cast<std::size_t>(tile)] * 30);
+      const double time = times[static_cast<std::size_t>(tile)];
+      const double key = std::floor(time);
+      const double shown = key >= from + tile * (to - from) / 8 ? key : time;
+      const double luma = std::min(255.0, shown * 30);
       const int expected = std::clamp(static_cast<int>(std::lround((luma - 16) * 255 / 219)), 0, 255);
       // The tile is covered edge to edge with the frame of its time.
       for (int x : {tile * 96 + 2, tile * 96 + 48, tile * 96 + 93}) {
