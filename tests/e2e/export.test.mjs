@@ -12,7 +12,7 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, before, describe, test } from "node:test";
 
-import { endSession, makePng, makeWav, startSession } from "./harness.mjs";
+import { endSession, makePng, makeWav, openWithFiles, startSession } from "./harness.mjs";
 
 const TEST_TIMEOUT = { timeout: 180_000 };
 
@@ -72,13 +72,7 @@ describe("Corvelo export screen", () => {
 
   /** A fresh workspace holding the given files, in the Batch Editor. */
   async function workspaceWith(files) {
-    const page = await context.newPage();
-    const problems = [];
-    page.on("pageerror", (error) => problems.push(`uncaught: ${error.message}`));
-    await page.goto(`${server.origin}/`);
-    const chooser = page.waitForEvent("filechooser");
-    await page.getByRole("button", { name: "Choose files" }).click();
-    await (await chooser).setFiles(files);
+    const { page, problems } = await openWithFiles(context, server.origin, files);
     // One file opens in the File Editor; uploads go one by one, so wait for the last before deciding.
     if (files.length === 1) await page.getByRole("button", { name: "View files" }).click();
     await page.getByRole("heading", { name: "Batch Editor" }).waitFor();

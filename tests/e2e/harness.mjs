@@ -138,3 +138,30 @@ export async function endSession(session) {
   await session?.browser.close();
   await stopServer(session?.server);
 }
+
+/**
+ * Collects what a page reports as going wrong: uncaught errors and console
+ * errors. A superseded source strip request answers 409 by design; the
+ * browser logs that status itself, which is no problem of the page.
+ */
+export function watchProblems(page) {
+  const problems = [];
+  page.on("pageerror", (error) => problems.push(`uncaught: ${error.message}`));
+  page.on("console", (message) => {
+    if (message.type() !== "error") return;
+    if (message.text().startsWith("Failed to load resource: the server responded with a status of 409")) return;
+    problems.push(`console error: ${message.text()}`);
+  });
+  return problems;
+}
+
+/** A new page with a fresh workspace holding the given files, chosen through its file chooser. */
+export async function openWithFiles(context, origin, files) {
+  const page = await context.newPage();
+  const problems = watchProblems(page);
+  await page.goto(`${origin}/`);
+  const chooser = page.waitForEvent("filechooser");
+  await page.getByRole("button", { name: "Choose files" }).click();
+  await (await chooser).setFiles(files);
+  return { page, problems };
+}

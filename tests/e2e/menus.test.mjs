@@ -8,7 +8,7 @@
 import assert from "node:assert/strict";
 import { after, before, describe, test } from "node:test";
 
-import { endSession, makePng, makeWav, startSession } from "./harness.mjs";
+import { endSession, makePng, makeWav, startSession, watchProblems } from "./harness.mjs";
 
 const TEST_TIMEOUT = { timeout: 120_000 };
 const VIEWPORT = { width: 1180, height: 900 };
@@ -42,14 +42,6 @@ async function upload(page, files) {
   }
 }
 
-function watchProblems(page) {
-  const problems = [];
-  page.on("pageerror", (error) => problems.push(`uncaught: ${error.message}`));
-  page.on("console", (message) => {
-    if (message.type() === "error") problems.push(`console error: ${message.text()}`);
-  });
-  return problems;
-}
 
 describe("Corvelo menus, files dialog and shortcuts", () => {
   let session;

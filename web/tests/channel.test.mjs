@@ -2,7 +2,7 @@ import assert from "node:assert/strict";
 import { afterEach, beforeEach, describe, test } from "node:test";
 import { loadTs } from "./load_ts.mjs";
 
-const { invoke, onHostEvent, inHost, openPage, pageParameter } = await loadTs("src/channel/channel.ts");
+const { invoke, onHostEvent, inHost, openPage, pageParameter, onDisconnected } = await loadTs("src/channel/channel.ts");
 
 const settled = () => new Promise((resolve) => setImmediate(resolve));
 
@@ -170,5 +170,15 @@ describe("openPage", () => {
     await invoke("getState");
     assert.deepEqual(urls, ["/ipc/openPage", "/ipc/getState?page=p%201"]);
     assert.equal(await pageParameter(), "&page=p%201");
+  });
+
+  test("a page the process no longer keeps is reported once", async () => {
+    const gone = "This page is no longer connected to Corvelo. Reload the page to start again.";
+    globalThis.fetch = async () => new Response(gone, { status: 410 });
+    const reports = [];
+    onDisconnected((text) => reports.push(text));
+    await assert.rejects(invoke("getState"), (error) => error.message === gone);
+    await assert.rejects(invoke("getState"));
+    assert.deepEqual(reports, [gone]);
   });
 });

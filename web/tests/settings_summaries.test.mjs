@@ -104,6 +104,20 @@ describe("save panel", () => {
     assert.equal(rules.saveButton(snap({ exporting: true, save: { saveButtonLabel: "x", canSave: false } }), [{ result: {} }]).enabled, false);
   });
 
+  test("save panel placement: floats while export is usable or running, unless docked", () => {
+    const dock = { label: "Dock save panel", title: "Keep below the editor panels" };
+    const float = { label: "Float save panel", title: "Float while scrolling" };
+    const cases = [
+      { name: "export usable", s: {}, want: { floats: true, toggle: dock } },
+      { name: "nothing to export: stays put, no toggle", s: { canExport: false }, want: { floats: false, toggle: null } },
+      { name: "a browser upload blocks export", s: {}, uploading: true, want: { floats: false, toggle: null } },
+      { name: "a run keeps it floating", s: { canExport: false, exporting: true }, want: { floats: true, toggle: dock } },
+      { name: "docked: below the editors, the toggle floats it again", s: { saveDocked: true }, want: { floats: false, toggle: float } },
+      { name: "docked with nothing to export still offers the toggle", s: { saveDocked: true, canExport: false }, want: { floats: false, toggle: float } },
+    ];
+    for (const c of cases) assert.deepEqual(rules.savePlacement(snap({ saveDocked: false, ...c.s }), c.uploading ?? false), c.want, c.name);
+  });
+
   test("download choice names one file or a ZIP", () => {
     assert.equal(rules.downloadChoiceText(snap({ exportList: ["a"] })), "Download file");
     assert.equal(rules.downloadChoiceText(snap()), "Download a ZIP");

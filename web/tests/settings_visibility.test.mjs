@@ -3,6 +3,7 @@ import { describe, test } from "node:test";
 import { loadTs } from "./load_ts.mjs";
 
 const { panelModel, outputTypeModel } = await loadTs("src/settings/visibility.ts");
+const { outputTypeOptions } = await loadTs("src/settings/OutputType.tsx");
 
 // Small fixtures: a video with sound, a silent video, an animated GIF, a still image, a WAV.
 const base = { name: "x", duration: 0, width: 0, height: 0, audio: false, cursor: 0, status: "Ready", progress: 0, enabled: true };
@@ -58,6 +59,30 @@ describe("output type", () => {
     assert.equal(outputTypeModel([wav()], { ...batch, exporting: true }).disabled, true);
     assert.equal(outputTypeModel([], batch).disabled, true);
     assert.equal(outputTypeModel([wav()], batch).disabled, false);
+  });
+});
+
+describe("output type entry shown", () => {
+  // The entries as drawn: [value, label, disabled, selected], groups flattened.
+  const entries = (items, ctx = batch) =>
+    outputTypeOptions(outputTypeModel(items, ctx))
+      .filter(Boolean)
+      .flatMap((node) => (node.type === "optgroup" ? [node.props.children].flat() : [node]))
+      .map((o) => [o.props.value, o.props.children, o.props.disabled === true, o.props.selected === true]);
+  const selected = (items, ctx) => entries(items, ctx).filter((e) => e[3]).map((e) => e[0]);
+
+  test("a WAV and a JPEG share nothing: the lone disabled entry is marked as the one shown", () => {
+    const jpeg = still("png", { inputFormat: "JPEG" });
+    // A select never picks a disabled entry on its own; unmarked it would stay blank.
+    assert.deepEqual(entries([wav(), jpeg]), [["", "Per-file formats", true, true]]);
+  });
+
+  test("exactly one entry is shown: the common format, else Per-file formats", () => {
+    assert.deepEqual(selected([wav(), wav("wav")]), ["wav"]);
+    assert.deepEqual(selected([video("mp4"), silent("webm")]), [""]);
+    // A common format, but the items neither all have a picture nor all have audio: nothing offers it.
+    assert.deepEqual(selected([silent("wav"), wav("wav")]), [""]);
+    assert.deepEqual(selected([still("webp")], editor), ["webp"]);
   });
 });
 

@@ -117,8 +117,37 @@ test("row status line", () => {
     { over: { status: "Queued" }, expect: { text: "Queued", error: false } },
     { over: { status: "Complete" }, expect: { text: "Complete", error: false } },
     { over: { status: "Ready", error: "Old failure." }, expect: { text: "Old failure.", error: true } },
+    // A cancelled conversion keeps the cancellation's own words as its error; the row says "Cancelled", plainly.
+    { over: { status: "Cancelled", error: "Conversion has been canceled." }, expect: { text: "Cancelled", error: false } },
+    { over: { status: "Cancelled", error: "Cancelled" }, expect: { text: "Cancelled", error: false } },
+    { over: { status: "Cancelled", error: "Cancelled", enabled: false }, expect: { text: "Not selected", error: false } },
   ];
   for (const { over, expect } of cases) assert.deepEqual(rules.statusLine(item(over)), expect, JSON.stringify(over));
+});
+
+test("File Editor status line and error line: no enabling, a cancelled item is never an error", () => {
+  const cases = [
+    { over: {}, line: null, error: null },
+    // The editor shows its file whether or not it takes part in the batch.
+    { over: { enabled: false }, line: null, error: null },
+    { over: { status: "Exporting", progress: 0.5 }, line: { text: "Exporting 50%", error: false }, error: null },
+    { over: { status: "Failed", error: "Error: Width must be even." }, line: { text: "Error: Width must be even.", error: true }, error: "Error: Width must be even." },
+    { over: { status: "Cancelled", error: "Conversion has been canceled." }, line: { text: "Cancelled", error: false }, error: null },
+    { over: { status: "Complete" }, line: { text: "Complete", error: false }, error: null },
+  ];
+  for (const { over, line, error } of cases) {
+    assert.deepEqual(rules.editorStatusLine(item(over)), line, JSON.stringify(over));
+    assert.equal(rules.shownError(item(over)), error, JSON.stringify(over));
+  }
+});
+
+test("after a row is deleted the focus goes to the next row, else the previous, else nowhere", () => {
+  const rows = [{ id: "a" }, { id: "b" }, { id: "c" }];
+  assert.equal(rules.focusAfterDeletion(rows, "b"), "c");
+  assert.equal(rules.focusAfterDeletion(rows, "a"), "b");
+  assert.equal(rules.focusAfterDeletion(rows, "c"), "b");
+  assert.equal(rules.focusAfterDeletion([{ id: "a" }], "a"), null);
+  assert.equal(rules.focusAfterDeletion(rows, "gone"), null);
 });
 
 test("the processing log shows with files or entries, and counts its entries", () => {

@@ -38,6 +38,7 @@ export async function invoke<T>(command: string, args: object = {}): Promise<T> 
 
   if (!response.ok) {
     const text = await response.text();
+    if (response.status === 410) reportDisconnected(text);
     throw new Error(text !== "" ? text : `The program did not complete “${command}” (status ${response.status}).`);
   }
 
@@ -52,6 +53,23 @@ export async function invoke<T>(command: string, args: object = {}): Promise<T> 
 }
 
 let pagePromise: Promise<string> | null = null;
+
+const disconnectedHandlers = new Set<(text: string) => void>();
+let disconnected = false;
+
+/** Runs `handler` once the process no longer keeps this page's workspace (say, after it restarted). */
+export function onDisconnected(handler: (text: string) => void): () => void {
+  disconnectedHandlers.add(handler);
+  return () => disconnectedHandlers.delete(handler);
+}
+
+function reportDisconnected(text: string): void {
+  if (disconnected) return;
+  disconnected = true;
+  for (const handler of [...disconnectedHandlers]) handler(text);
+}
+
+const PAGE_GONE = "This page is no longer connected to Corvelo. Reload the page to start again.";
 
 /**
  * Opens this page's own workspace in the process, once. Later commands,
@@ -73,6 +91,8 @@ export function openPage(): Promise<string> {
     // Scripts driving the page (tests, diagnostics) name the page from here.
     document.documentElement.dataset.corveloPage = page;
     window.addEventListener("pagehide", () => {
+      // Answers for a page on its way out are nobody's concern.
+      disconnected = true;
       void fetch(`/ipc/closePage?page=${encodeURIComponent(page)}`, {
         method: "POST",
         headers: { "Content-Type": "application/json" },
@@ -116,7 +136,13 @@ export function onHostEvent<K extends keyof HostEvents>(
 ): () => void {
   events ??= (async () => {
     const page = pagePromise === null ? "" : `?page=${encodeURIComponent(await pagePromise)}`;
-    return new EventSource("/events" + page);
+    const stream = new EventSource("/events" + page);
+    // A stream the process refuses for good (the page's workspace is gone)
+    // closes instead of retrying.
+    stream.addEventListener("error", () => {
+      if (stream.readyState === EventSource.CLOSED && page !== "") reportDisconnected(PAGE_GONE);
+    });
+    return stream;
   })();
   const source = events;
   let removed = false;

@@ -63,6 +63,9 @@ export function SettingDialog({ title, source, onClose, onSave, alternate, initi
       <form
         class="setting-dialog__form"
         method="dialog"
+        // Save checks the caller's fields itself: an invalid entry keeps the
+        // dialog open without the browser's message, marked by the field's style.
+        noValidate
         onSubmit={(event) => {
           event.preventDefault();
           onSave();

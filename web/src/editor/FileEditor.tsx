@@ -1,24 +1,94 @@
 import "./Editor.css";
+import { CloseIcon } from "../icons/icons";
 import { OutputNameButton } from "../naming/OutputNameButton";
-import type { Item } from "../state/snapshot";
-import { itemFacts } from "../workspace/rules";
+import type { ApplyChange } from "../settings/ExportSettingsPanel";
+import type { Item, Snapshot, ToolTab } from "../state/snapshot";
+import { intents } from "../state/workspace_client";
+import { editorStatusLine, itemFacts, shownError } from "../workspace/rules";
+import { AudioPanel } from "./AudioPanel";
+import { BackgroundPanel } from "./BackgroundPanel";
+import { isImageClip, shownTab, toolTabsFor } from "./editor_rules";
+import { ImageDurationButton } from "./ImageDuration";
+import { ResizePanel } from "./ResizePanel";
+import { ToolTabs } from "./ToolTabs";
+import { TrimEditor } from "./trim/TrimEditor";
 
-/** One file open for editing: its preview, facts and output name. The tools arrive with their own panels. */
-export function FileEditor({ item, renameDisabled, onRename }: { item: Item; renameDisabled: boolean; onRename: (item: Item) => void }) {
+interface FileEditorProps {
+  s: Snapshot;
+  item: Item;
+  /** A run or an addition is going on (browser uploads included). */
+  busy: boolean;
+  onRename: (item: Item) => void;
+  onEditDuration: (item: Item) => void;
+}
+
+/**
+ * One file open for editing: its name, its details, its preview, and the
+ * tools that edit its output settings. Every change goes to this item alone.
+ */
+export function FileEditor({ s, item, busy, onRename, onEditDuration }: FileEditorProps) {
+  const tabs = s.editorTabs ?? toolTabsFor(item);
+  const tab = shownTab(s.tab, tabs);
+  const status = editorStatusLine(item);
+  const error = shownError(item);
+  const apply: ApplyChange = (change) => void intents.changeItemSettings(change, [item.id]);
+
   return (
     <section class="file-editor panel" aria-label={`Editing ${item.name}`}>
+      <div class="file-editor__head">
+        <h2 class="file-editor__name" title={item.name}>
+          {item.name}
+        </h2>
+        <button
+          type="button"
+          class="icon-button"
+          aria-label="Remove file"
+          title="Remove file"
+          disabled={busy}
+          onClick={() => void intents.deleteItem(item.id)}
+        >
+          <CloseIcon />
+        </button>
+      </div>
+      <div class="file-editor__details">
+        <p class="file-editor__facts">{itemFacts(item)}</p>
+        <OutputNameButton item={item} disabled={busy} onRename={onRename} />
+        {isImageClip(item) && (
+          <ImageDurationButton item={item} defaultSeconds={s.sequence.seconds} disabled={busy} onOpen={onEditDuration} />
+        )}
+      </div>
+      {status !== null && (
+        <p class={status.error ? "file-editor__status file-editor__status--error" : "file-editor__status"}>{status.text}</p>
+      )}
       <div class="file-editor__stage">
         <SourcePreview item={item} />
       </div>
-      <div class="file-editor__caption">
-        <p class="file-editor__name" title={item.name}>
-          {item.name}
-        </p>
-        <p class="file-editor__facts">{itemFacts(item)}</p>
-        <OutputNameButton item={item} disabled={renameDisabled} onRename={onRename} />
-      </div>
+      {tabs.length > 0 && <ToolTabs tabs={tabs} current={tab} onChoose={(next) => void intents.setTab(next)} />}
+      {tab !== null && <ToolPanel tab={tab} item={item} s={s} busy={busy} apply={apply} />}
+      {error !== null && <p class="file-editor__error">{error}</p>}
     </section>
   );
+}
+
+interface ToolPanelProps {
+  tab: ToolTab;
+  item: Item;
+  s: Snapshot;
+  busy: boolean;
+  apply: ApplyChange;
+}
+
+function ToolPanel({ tab, item, s, busy, apply }: ToolPanelProps) {
+  switch (tab) {
+    case "Trim":
+      return <TrimEditor item={item} disabled={s.exporting} onChange={(change) => apply({ ...change })} />;
+    case "Resize":
+      return <ResizePanel item={item} exporting={s.exporting} apply={apply} />;
+    case "Audio":
+      return <AudioPanel item={item} exporting={s.exporting} apply={apply} />;
+    case "Background":
+      return <BackgroundPanel item={item} busy={busy} apply={apply} />;
+  }
 }
 
 function SourcePreview({ item }: { item: Item }) {

@@ -1,5 +1,5 @@
 import "./FilesDialog.css";
-import { useRef } from "preact/hooks";
+import { useLayoutEffect, useRef } from "preact/hooks";
 import { keepTabInside, useModal } from "../dialog/modal";
 import { CloseIcon, PlusIcon } from "../icons/icons";
 import { chooseFiles } from "../intake/intake";
@@ -22,6 +22,27 @@ export function FilesDialog({ s, busy }: FilesDialogProps) {
   useModal(ref, (dialog) => dialog);
   const select = selectAllButton(s.items);
   const close = () => void intents.closeFiles();
+
+  // The button is disabled while the sample is added, which would drop the
+  // focus to the page: the dialog holds it meanwhile, and the button takes it
+  // back once the addition is over and the button usable again.
+  const sampleButton = useRef<HTMLButtonElement>(null);
+  const refocusSample = useRef(false);
+  const giveBackFocus = () => {
+    const dialog = ref.current;
+    const button = sampleButton.current;
+    if (!refocusSample.current || dialog === null || button === null || button.disabled) return;
+    refocusSample.current = false;
+    const active = document.activeElement;
+    if (active === null || active === document.body || active === dialog) button.focus();
+  };
+  useLayoutEffect(giveBackFocus);
+  const addSample = async () => {
+    ref.current?.focus({ preventScroll: true });
+    await intents.addGeneratedSample();
+    refocusSample.current = true;
+    giveBackFocus();
+  };
 
   return (
     <dialog
@@ -79,7 +100,7 @@ export function FilesDialog({ s, busy }: FilesDialogProps) {
         ))}
       </ul>
       <div class="files-dialog__samples">
-        <button type="button" class="button files-dialog__secondary" disabled={busy} onClick={() => void intents.addGeneratedSample()}>
+        <button type="button" class="button files-dialog__secondary" disabled={busy} ref={sampleButton} onClick={() => void addSample()}>
           Add generated sample
         </button>
         {/* The generated sample images come with the sample workflows; until then the button stays unusable. */}

@@ -171,3 +171,61 @@ export function StopIcon() {
     </Icon>
   );
 }
+
+export function ScissorsIcon() {
+  return (
+    <Icon>
+      <circle cx="4.2" cy="4.4" r="1.9" />
+      <circle cx="4.2" cy="11.6" r="1.9" />
+      <path d="M5.8 5.5 13.5 12M5.8 10.5 13.5 4" />
+    </Icon>
+  );
+}
+
+export function MaximizeIcon() {
+  return (
+    <Icon>
+      <path d="M9.5 2.5h4v4M6.5 13.5h-4v-4M13.5 2.5 9 7M2.5 13.5 7 9" />
+    </Icon>
+  );
+}
+
+export function PaletteIcon() {
+  return (
+    <Icon>
+      <path d="M8 2.2a5.8 5.8 0 1 0 0 11.6c.9 0 1.3-.6 1.3-1.2 0-.8-.7-1.1-.7-1.8 0-.7.5-1.1 1.2-1.1h1.4a2.6 2.6 0 0 0 2.6-2.6C13.8 4.4 11.2 2.2 8 2.2z" />
+      <circle cx="5" cy="7.2" r=".7" fill="currentColor" />
+      <circle cx="7.4" cy="4.9" r=".7" fill="currentColor" />
+      <circle cx="10.4" cy="5.6" r=".7" fill="currentColor" />
+    </Icon>
+  );
+}
+
+export function InfoIcon() {
+  return (
+    <Icon>
+      <circle cx="8" cy="8" r="5.8" />
+      <path d="M8 7.2v3.8M8 5v.1" stroke-width="1.8" />
+    </Icon>
+  );
+}
+
+/** A panel held to the window's bottom edge. */
+export function FloatIcon() {
+  return (
+    <Icon>
+      <rect x="2.5" y="9.5" width="11" height="4" rx="1" />
+      <path d="M8 2.5v4.5M5.8 4.8 8 7l2.2-2.2" />
+    </Icon>
+  );
+}
+
+/** A panel put back in its place below the content. */
+export function DockIcon() {
+  return (
+    <Icon>
+      <rect x="2.5" y="2.5" width="11" height="6" rx="1" />
+      <path d="M2.5 13.5h11" />
+    </Icon>
+  );
+}

@@ -1,6 +1,8 @@
 import "./QueuePanel.css";
 import { useEffect, useRef, useState } from "preact/hooks";
 import { ChevronIcon, MoreIcon, PencilIcon, PlusIcon, SpeakerIcon } from "../icons/icons";
+import { isImageClip } from "../editor/editor_rules";
+import { ImageDurationButton } from "../editor/ImageDuration";
 import { OutputNameButton } from "../naming/OutputNameButton";
 import type { Item, Snapshot } from "../state/snapshot";
 import { intents } from "../state/workspace_client";
@@ -16,10 +18,12 @@ interface QueuePanelProps {
   /** Opens the add panel; the uploads of a browser also count as busy. */
   addDisabled: boolean;
   onRename: (item: Item) => void;
+  /** Opens the image duration dialog of an image clip. */
+  onEditDuration: (item: Item) => void;
 }
 
 /** The queue of the batch: its heading, and its rows or their one-line summary. */
-export function QueuePanel({ s, menuItemId, onMenuButton, addDisabled, onRename }: QueuePanelProps) {
+export function QueuePanel({ s, menuItemId, onMenuButton, addDisabled, onRename, onEditDuration }: QueuePanelProps) {
   const expanded = s.queueExpanded;
   return (
     <section class="queue panel" aria-labelledby="queue-heading">
@@ -42,6 +46,7 @@ export function QueuePanel({ s, menuItemId, onMenuButton, addDisabled, onRename 
           class="icon-button"
           aria-label="Add files"
           title="Add files"
+          data-add-files
           disabled={addDisabled}
           onClick={() => void intents.openAddPanel()}
         >
@@ -54,7 +59,7 @@ export function QueuePanel({ s, menuItemId, onMenuButton, addDisabled, onRename 
       {s.items.length === 0 ? (
         <p class="queue__empty">No files in this batch yet. Use the + button to add some.</p>
       ) : expanded ? (
-        <QueueRows s={s} menuItemId={menuItemId} onMenuButton={onMenuButton} onRename={onRename} />
+        <QueueRows s={s} menuItemId={menuItemId} onMenuButton={onMenuButton} onRename={onRename} onEditDuration={onEditDuration} />
       ) : (
         <ul class="queue__summary" aria-label="Files in this batch">
           {s.items.map((item) => (
@@ -81,7 +86,7 @@ interface Drag {
   moving: boolean;
 }
 
-function QueueRows({ s, menuItemId, onMenuButton, onRename }: Omit<QueuePanelProps, "addDisabled">) {
+function QueueRows({ s, menuItemId, onMenuButton, onRename, onEditDuration }: Omit<QueuePanelProps, "addDisabled">) {
   const listRef = useRef<HTMLOListElement>(null);
   const drag = useRef<Drag | null>(null);
   const [draggedId, setDraggedId] = useState<string | null>(null);
@@ -232,7 +237,14 @@ function QueueRows({ s, menuItemId, onMenuButton, onRename }: Omit<QueuePanelPro
                 {item.name}
               </p>
               <p class="queue-row__facts">{itemFacts(item)}</p>
-              {!s.joinSelected && <OutputNameButton item={item} disabled={busy} onRename={onRename} />}
+              {!s.joinSelected && (
+                <div class="queue-row__output">
+                  <OutputNameButton item={item} disabled={busy} onRename={onRename} />
+                  {isImageClip(item) && (
+                    <ImageDurationButton item={item} defaultSeconds={s.sequence.seconds} disabled={busy} onOpen={onEditDuration} />
+                  )}
+                </div>
+              )}
               {status !== null && (
                 <p class={status.error ? "queue-row__status queue-row__status--error" : "queue-row__status"}>
                   {status.text}

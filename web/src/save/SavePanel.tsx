@@ -1,10 +1,10 @@
 import "./SavePanel.css";
-import { useState } from "preact/hooks";
-import { DownloadIcon, ExportIcon, StopIcon } from "../icons/icons";
+import { useLayoutEffect, useRef, useState } from "preact/hooks";
+import { DockIcon, DownloadIcon, ExportIcon, FloatIcon, StopIcon } from "../icons/icons";
 import type { Item, Snapshot } from "../state/snapshot";
 import { intents } from "../state/workspace_client";
 import { DestinationDialog } from "./DestinationDialog";
-import { exportButton, saveButton } from "./save_rules";
+import { exportButton, type SavePlacement, saveButton } from "./save_rules";
 
 interface SavePanelProps {
   s: Snapshot;
@@ -13,11 +13,21 @@ interface SavePanelProps {
   /** The export button has had the pointer rest on it or been pressed. */
   noticed: boolean;
   onNoticed: () => void;
+  /** The toggle between floating at the window's edge and staying docked below the editors. */
+  dockToggle: SavePlacement["toggle"];
 }
 
 /** Below the editors: where outputs go, the export button with its cancel, and the save button. */
-export function SavePanel({ s, inScope, uploading, noticed, onNoticed }: SavePanelProps) {
+export function SavePanel({ s, inScope, uploading, noticed, onNoticed, dockToggle }: SavePanelProps) {
   const [destinationOpen, setDestinationOpen] = useState(false);
+  const toggleRef = useRef<HTMLButtonElement>(null);
+  // Docking puts the panel back in its place, which may be far below: follow it there.
+  const revealToggle = useRef(false);
+  useLayoutEffect(() => {
+    if (!revealToggle.current || !s.saveDocked) return;
+    revealToggle.current = false;
+    toggleRef.current?.scrollIntoView({ block: "nearest", inline: "nearest" });
+  });
   const run = exportButton(s, uploading);
   const save = saveButton(s, inScope);
   const destinationDisabled = s.busy || uploading || s.save.inProgress;
@@ -82,6 +92,22 @@ export function SavePanel({ s, inScope, uploading, noticed, onNoticed }: SavePan
             onClick={() => void intents.saveOutputs(inScope.filter((item) => item.result !== undefined).map((item) => item.id))}
           >
             <DownloadIcon />
+          </button>
+        )}
+        {dockToggle !== null && (
+          <button
+            ref={toggleRef}
+            type="button"
+            class="icon-button save-panel__dock"
+            aria-label={dockToggle.label}
+            title={dockToggle.title}
+            onClick={() => {
+              const docking = !s.saveDocked;
+              revealToggle.current = docking;
+              void intents.setSaveDocked(docking);
+            }}
+          >
+            {s.saveDocked ? <FloatIcon /> : <DockIcon />}
           </button>
         )}
       </div>

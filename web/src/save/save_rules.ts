@@ -28,3 +28,21 @@ export function withoutExtension(name: string): string {
   const dot = name.lastIndexOf(".");
   return dot > 0 ? name.slice(0, dot) : name;
 }
+
+export interface SavePlacement {
+  /** The panel sticks to the window's bottom edge while its place is scrolled out of view below. */
+  floats: boolean;
+  /** The dock toggle, when it shows. */
+  toggle: null | { label: "Float save panel" | "Dock save panel"; title: string };
+}
+
+/**
+ * Where the save panel sits: below the editors when docked; otherwise it
+ * floats while the export button is usable or a run is going on, so the
+ * button stays in reach however far the editors run.
+ */
+export function savePlacement(s: Snapshot, uploading: boolean): SavePlacement {
+  if (s.saveDocked) return { floats: false, toggle: { label: "Float save panel", title: "Float while scrolling" } };
+  const floats = exportButton(s, uploading).enabled || s.exporting;
+  return { floats, toggle: floats ? { label: "Dock save panel", title: "Keep below the editor panels" } : null };
+}

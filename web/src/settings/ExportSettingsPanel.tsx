@@ -1,12 +1,15 @@
 import "./ExportSettings.css";
 import type { Item, Snapshot } from "../state/snapshot";
 import { intents } from "../state/workspace_client";
+import { defaultDurationHelp, isImageClip } from "../editor/editor_rules";
 import { AudioOptions } from "./AudioOptions";
 import { BatchResize } from "./BatchResize";
+import { ImageDefaultDuration } from "./ImageDefaultDuration";
 import { ImageOptions } from "./ImageOptions";
+import { OutputType } from "./OutputType";
 import { VideoToImage } from "./VideoToImage";
 import { AdvancedVideo, GifOptions, gifLimitsText, QualitySlider } from "./VideoOptions";
-import { type OutputTypeModel, panelModel } from "./visibility";
+import { panelModel } from "./visibility";
 
 /** Applies a partial settings change to every item in scope. */
 export type ApplyChange = (change: Record<string, unknown>) => void;
@@ -24,13 +27,17 @@ export function ExportSettingsPanel({ s, inScope, adding }: { s: Snapshot; inSco
   });
   const disabled = model.disabled;
   const settings = model.displayed;
+  const busy = s.busy || adding;
 
   return (
     <aside class="export-settings panel" aria-labelledby="export-settings-heading">
       <h2 id="export-settings-heading" class="export-settings__heading">
         Export Settings
       </h2>
-      <OutputType model={model.outputType} />
+      {inScope.some(isImageClip) && (
+        <ImageDefaultDuration seconds={s.sequence.seconds} help={defaultDurationHelp(false)} disabled={busy} />
+      )}
+      <OutputType model={model.outputType} onFormat={(format) => apply({ format, mute: false })} />
       {model.hints.map((hint) => (
         <p key={hint} class="note">
           {hint}
@@ -54,40 +61,5 @@ export function ExportSettingsPanel({ s, inScope, adding }: { s: Snapshot; inSco
       )}
       {model.batchResize && <BatchResize items={inScope} apply={apply} disabled={disabled} />}
     </aside>
-  );
-}
-
-function OutputType({ model }: { model: OutputTypeModel }) {
-  return (
-    <div class="field">
-      <label class="field__label" for="output-type">
-        Output type
-      </label>
-      <select
-        id="output-type"
-        class="select field__control"
-        value={model.value}
-        disabled={model.disabled}
-        onChange={(e) => {
-          const format = (e.currentTarget as HTMLSelectElement).value;
-          if (format !== "") apply({ format, mute: false });
-        }}
-      >
-        {model.perFile && (
-          <option value="" disabled>
-            Per-file formats
-          </option>
-        )}
-        {model.groups.map((group) => (
-          <optgroup key={group.label} label={group.label}>
-            {group.options.map((option) => (
-              <option key={option.value} value={option.value}>
-                {option.label}
-              </option>
-            ))}
-          </optgroup>
-        ))}
-      </select>
-    </div>
   );
 }

@@ -55,17 +55,31 @@ interface NumberFieldProps {
   disabled?: boolean;
   /** Called with each typed number, as typed; an empty or partial entry sends nothing. */
   onNumber: (value: number) => void;
+  /** Beside the label, such as an info button. */
+  aside?: ComponentChildren;
+  /** Under the field, such as its help text. */
+  children?: ComponentChildren;
 }
 
 /** A number field that keeps the text being typed while it has the focus. */
-export function NumberField({ label, name, value, min, max, step, disabled, onNumber }: NumberFieldProps) {
+export function NumberField({ label, name, value, min, max, step, disabled, onNumber, aside, children }: NumberFieldProps) {
   const id = useId();
   const [typing, setTyping] = useState<string | null>(null);
+  const labelElement = (
+    <label class="field__label" for={id}>
+      {label}
+    </label>
+  );
   return (
     <div class="field">
-      <label class="field__label" for={id}>
-        {label}
-      </label>
+      {aside === undefined ? (
+        labelElement
+      ) : (
+        <div class="field__label-row">
+          {labelElement}
+          {aside}
+        </div>
+      )}
       <input
         id={id}
         class="input field__control"
@@ -84,6 +98,7 @@ export function NumberField({ label, name, value, min, max, step, disabled, onNu
         }}
         onBlur={() => setTyping(null)}
       />
+      {children}
     </div>
   );
 }

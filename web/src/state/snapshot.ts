@@ -46,7 +46,10 @@ export interface Item {
   result?: Result;
   error?: string;
   estimate?: object;
+  /** This still image's own duration as video; absent: it follows the workspace default. */
   sequenceSeconds?: number;
+  /** The output size its settings give; absent when the engine refuses them. */
+  geometry?: { width: number; height: number };
   enabled: boolean;
   /** The planned output file name, with its extension. */
   outputName: string;
@@ -79,8 +82,15 @@ export interface Snapshot {
   sourceBytesInUse: number;
   budgetLeft: number;
   batchSession: boolean;
+  /** The File Editor's tool tab: always one of `editorTabs` when that is not empty. */
   tab: string;
+  /** The File Editor's tabs for the current item, in order; empty without a current item. */
+  editorTabs: ToolTab[];
   resultView: boolean;
+  /** The save panel stays below the editors instead of floating at the window's bottom edge. */
+  saveDocked: boolean;
+  /** Still images shown as video: the default duration and the combined-images canvas. */
+  sequence: SequenceSettings;
   /** The batch is joined into one output. */
   joinSelected: boolean;
   showFiles: boolean;
@@ -106,6 +116,16 @@ export interface Snapshot {
   downloads: PendingDownload[];
   /** Encoders of the optional audio outputs; absent in older cores. */
   encoders?: { aac: boolean; opus: boolean };
+}
+
+export type ToolTab = "Trim" | "Resize" | "Audio" | "Background";
+
+export interface SequenceSettings {
+  /** Seconds a still image lasts as video unless it has its own `sequenceSeconds`. */
+  seconds: number;
+  background: string;
+  transparent: boolean;
+  fps: number;
 }
 
 export type SaveDestination = { kind: "download" } | { kind: "desktop"; label: string };

@@ -1,9 +1,9 @@
 // The one connection between this screen and the workspace core: snapshots in,
 // intents out.
 
-import { invoke, onHostEvent, openPage } from "../channel/channel";
+import { invoke, onDisconnected, onHostEvent, openPage } from "../channel/channel";
 import { readStoredPattern } from "../naming/default_pattern";
-import type { ConflictPolicy, IntentAnswer, SampleGroup, Snapshot } from "./snapshot";
+import type { ConflictPolicy, IntentAnswer, SampleGroup, Snapshot, ToolTab } from "./snapshot";
 import { createStore } from "./store";
 
 export const store = createStore();
@@ -15,6 +15,7 @@ export function connectWorkspace(): void {
   if (connected) return;
   connected = true;
   openPage().catch((error: unknown) => showDisconnected(describe(error)));
+  onDisconnected(showDisconnected);
   onHostEvent("state", (payload) => store.offer(payload as Snapshot));
   void send("setDefaultPattern", { pattern: readStoredPattern(() => window.localStorage) });
   invoke<Snapshot>("getState").then(
@@ -89,6 +90,11 @@ export const intents = {
   finishFiles: () => send("finishFiles"),
   downloadOriginal: (id: string) => send("downloadOriginal", { id }),
   revealOriginal: (id: string) => send("revealOriginal", { id }),
+  setTab: (tab: ToolTab) => send("setTab", { tab }),
+  setSaveDocked: (docked: boolean) => send("setSaveDocked", { docked }),
+  setImageDefaultDuration: (seconds: number) => send("setImageDefaultDuration", { seconds }),
+  setImageDuration: (id: string, seconds: number, makeDefault: boolean) => send("setImageDuration", { id, seconds, makeDefault }),
+  useDefaultImageDuration: (id: string) => send("useDefaultImageDuration", { id }),
   setSaveDestination: (kind: "download" | "desktop", conflict: ConflictPolicy) =>
     send("setSaveDestination", { kind, conflict }),
 };

@@ -4,6 +4,7 @@ import { AddPanel } from "../addpanel/AddPanel";
 import { inHost } from "../channel/channel";
 import { DeletionNotice } from "../deletion/DeletionNotice";
 import { FileEditor } from "../editor/FileEditor";
+import { ImageDurationDialog } from "../editor/ImageDuration";
 import { EmptyWorkspace } from "../empty/EmptyWorkspace";
 import { NoFileChosen } from "../empty/NoFileChosen";
 import { Footer } from "../footer/Footer";
@@ -18,12 +19,12 @@ import { MessageLine } from "../message/MessageLine";
 import { RenameDialog } from "../naming/RenameDialog";
 import { QueuePanel } from "../queue/QueuePanel";
 import { startOfferedDownloads } from "../save/downloads";
-import { SavePanel } from "../save/SavePanel";
+import { SaveDock } from "../save/SaveDock";
 import { ExportSettingsPanel } from "../settings/ExportSettingsPanel";
 import type { Item, Snapshot } from "../state/snapshot";
 import { useSnapshot } from "../state/useSnapshot";
 import { intents } from "../state/workspace_client";
-import { headerModel, itemById, showsLog } from "./rules";
+import { focusAfterDeletion, headerModel, itemById, showsLog } from "./rules";
 import { focusFacts, isUndoDeletion, openFilesDecision } from "./shortcuts";
 
 /** The one open menu: which, for which item, where, and the button that opened it. */
@@ -58,6 +59,7 @@ function LoadedWorkspace({ s }: { s: Snapshot }) {
   const [menu, setMenu] = useState<OpenMenu | null>(null);
   const [dropping, setDropping] = useState(false);
   const [renaming, setRenaming] = useState<string | null>(null);
+  const [timing, setTiming] = useState<string | null>(null);
   const [exportNoticed, setExportNoticed] = useState(false);
   // An element to focus once the snapshot that shows it has been drawn.
   const focusAfterRender = useRef<string | null>(null);
@@ -73,6 +75,22 @@ function LoadedWorkspace({ s }: { s: Snapshot }) {
       element.focus();
     }
   });
+
+  /** Focuses the element now if it is on screen, else once a render shows it. */
+  const focusSoon = (selector: string) => {
+    const element = document.querySelector<HTMLElement>(selector);
+    if (element !== null && !(element as HTMLButtonElement).disabled) element.focus();
+    else focusAfterRender.current = selector;
+  };
+
+  // Deleting from a row's menu hands the focus to the next row (the previous
+  // one after the last), or to the add button once no row is left.
+  const deleteFromRow = async (id: string) => {
+    const neighbour = focusAfterDeletion(latest.current.items, id);
+    const after = await intents.deleteItem(id);
+    if (after === null || after.items.some((item) => item.id === id) || !after.batchView) return;
+    focusSoon(neighbour !== null ? `[data-menu-for="${CSS.escape(neighbour)}"]` : ".queue__head [data-add-files]");
+  };
 
   const undo = async () => {
     const before = new Set(latest.current.items.map((item) => item.id));
@@ -148,6 +166,14 @@ function LoadedWorkspace({ s }: { s: Snapshot }) {
   }, [renaming, renameItem]);
   const openRename = (item: Item) => {
     if (!latest.current.busy && !uploading) setRenaming(item.id);
+  };
+
+  const timingItem = timing === null ? undefined : itemById(s, timing);
+  useEffect(() => {
+    if (timing !== null && timingItem === undefined) setTiming(null);
+  }, [timing, timingItem]);
+  const openDuration = (item: Item) => {
+    if (!latest.current.busy && !uploading) setTiming(item.id);
   };
 
   const menuItem = menu === null ? undefined : itemById(s, menu.itemId);
@@ -232,7 +258,7 @@ function LoadedWorkspace({ s }: { s: Snapshot }) {
         if (item !== undefined) void intents.toggleItemEnabled(item.id, true);
         break;
       case "delete":
-        if (item !== undefined) void intents.deleteItem(item.id);
+        if (item !== undefined) void deleteFromRow(item.id);
         break;
       case "reveal":
         if (item !== undefined) void intents.revealOriginal(item.id);
@@ -273,7 +299,7 @@ function LoadedWorkspace({ s }: { s: Snapshot }) {
       <div class="editor-grid">
         <div class="editor-grid__media">
           {s.view === "fileEditor" && current !== undefined ? (
-            <FileEditor item={current} renameDisabled={busy} onRename={openRename} />
+            <FileEditor s={s} item={current} busy={busy} onRename={openRename} onEditDuration={openDuration} />
           ) : (
             <QueuePanel
               s={s}
@@ -281,19 +307,14 @@ function LoadedWorkspace({ s }: { s: Snapshot }) {
               onMenuButton={onMenuButton}
               addDisabled={busy}
               onRename={openRename}
+              onEditDuration={openDuration}
             />
           )}
         </div>
-        <ExportSettingsPanel s={s} inScope={inScope} adding={s.adding || uploading} />
-        <div class="editor-grid__save">
-          <SavePanel
-            s={s}
-            inScope={inScope}
-            uploading={uploading}
-            noticed={exportNoticed}
-            onNoticed={() => setExportNoticed(true)}
-          />
+        <div class="editor-grid__settings">
+          <ExportSettingsPanel s={s} inScope={inScope} adding={s.adding || uploading} />
         </div>
+        <SaveDock s={s} inScope={inScope} uploading={uploading} noticed={exportNoticed} onNoticed={() => setExportNoticed(true)} />
       </div>
     );
 
@@ -327,6 +348,9 @@ function LoadedWorkspace({ s }: { s: Snapshot }) {
         />
       )}
       {renameItem !== undefined && <RenameDialog s={s} item={renameItem} onClose={() => setRenaming(null)} />}
+      {timingItem !== undefined && (
+        <ImageDurationDialog item={timingItem} defaultSeconds={s.sequence.seconds} busy={busy} onClose={() => setTiming(null)} />
+      )}
       {dropping && (
         <div class="drop-veil" aria-hidden="true">
           <UploadIcon size={32} />

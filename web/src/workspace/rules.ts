@@ -63,16 +63,42 @@ export function itemFacts(item: Item): string {
   return parts.join(" · ");
 }
 
+/**
+ * The failure text an item shows, or null. A cancelled item shows "Cancelled"
+ * whatever its text says: the core keeps the cancellation's own wording there.
+ */
+export function shownError(item: Pick<Item, "status" | "error">): string | null {
+  if (item.status === "Cancelled") return null;
+  return item.error !== undefined && item.error !== "" ? item.error : null;
+}
+
+/** The error text, or else the status with the progress in whole percent while exporting. */
+function runLine(item: Item, error: string | null): { text: string; error: boolean } {
+  if (error !== null) return { text: error, error: true };
+  if (item.status === "Exporting") return { text: `Exporting ${Math.floor(item.progress * 100)}%`, error: false };
+  return { text: item.status, error: false };
+}
+
 /** A queue row's status line, or null when the row has nothing to report. */
 export function statusLine(item: Item): null | { text: string; error: boolean } {
-  const error = item.error !== undefined && item.error !== "";
-  if (!error && item.status === "Ready" && item.enabled) return null;
-  let text: string;
-  if (!item.enabled) text = "Not selected";
-  else if (error) text = item.error!;
-  else if (item.status === "Exporting") text = `Exporting ${Math.floor(item.progress * 100)}%`;
-  else text = item.status;
-  return { text, error };
+  const error = shownError(item);
+  if (error === null && item.status === "Ready" && item.enabled) return null;
+  if (!item.enabled) return { text: "Not selected", error: error !== null };
+  return runLine(item, error);
+}
+
+/** The File Editor's status line under the details, or null while the item is ready and without error. */
+export function editorStatusLine(item: Item): null | { text: string; error: boolean } {
+  const error = shownError(item);
+  if (error === null && item.status === "Ready") return null;
+  return runLine(item, error);
+}
+
+/** The item whose row takes the focus when `id` leaves the queue: the next one, else the previous one; null when none is left. */
+export function focusAfterDeletion(items: readonly Pick<Item, "id">[], id: string): string | null {
+  const index = items.findIndex((item) => item.id === id);
+  if (index === -1) return null;
+  return (items[index + 1] ?? items[index - 1])?.id ?? null;
 }
 
 /** The processing log sits under the message line once there is anything to log about. */

@@ -1,0 +1,57 @@
+import { useEffect, useRef, useState } from "preact/hooks";
+import type { Item, Snapshot } from "../state/snapshot";
+import { savePlacement } from "./save_rules";
+import { SavePanel } from "./SavePanel";
+
+interface SaveDockProps {
+  s: Snapshot;
+  inScope: Item[];
+  uploading: boolean;
+  noticed: boolean;
+  onNoticed: () => void;
+}
+
+/**
+ * The save panel in its place below the editors, followed by an invisible
+ * anchor. While it floats, it sticks to the window's bottom edge as long as
+ * its place is out of view below; its place stays reserved in the page, so
+ * nothing ends up hidden under it once the page is scrolled to the end.
+ */
+export function SaveDock({ s, inScope, uploading, noticed, onNoticed }: SaveDockProps) {
+  const placement = savePlacement(s, uploading);
+  const anchor = useRef<HTMLSpanElement>(null);
+  const [placeBelowView, setPlaceBelowView] = useState(false);
+
+  useEffect(() => {
+    const element = anchor.current;
+    if (element === null || typeof IntersectionObserver === "undefined") return;
+    const observer = new IntersectionObserver((entries) => {
+      const entry = entries[entries.length - 1];
+      if (entry === undefined) return;
+      const viewBottom = entry.rootBounds?.bottom ?? window.innerHeight;
+      setPlaceBelowView(!entry.isIntersecting && entry.boundingClientRect.top >= viewBottom);
+    });
+    observer.observe(element);
+    return () => observer.disconnect();
+  }, []);
+
+  const classes = ["save-dock"];
+  if (placement.floats) classes.push("save-dock--floats");
+  if (placement.floats && placeBelowView) classes.push("save-dock--floating");
+
+  return (
+    <>
+      <div class={classes.join(" ")}>
+        <SavePanel
+          s={s}
+          inScope={inScope}
+          uploading={uploading}
+          noticed={noticed}
+          onNoticed={onNoticed}
+          dockToggle={placement.toggle}
+        />
+      </div>
+      <span class="save-dock__anchor" ref={anchor} aria-hidden="true" />
+    </>
+  );
+}
