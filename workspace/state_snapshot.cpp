@@ -105,6 +105,27 @@ void putRunAndSave(nlohmann::json& snapshot, const Workspace& workspace) {
   snapshot["downloads"] = std::move(downloads);
 }
 
+// The edited item's preview: what shows and whether it fits what is asked now.
+nlohmann::json previewJson(const Workspace& workspace, const SourceItem* current) {
+  const PreviewPane& pane = workspace.preview;
+  if (!current) return nullptr;
+  nlohmann::json json = {{"item", current->id}, {"loading", pane.loading}};
+  if (pane.error) json["error"] = *pane.error;
+  const auto& shown = pane.shown;
+  if (!shown || shown->itemId != current->id) return json;
+  json["current"] = pane.key.starts_with(shown->key);
+  if (shown->original) json["original"] = shown->original->url();
+  if (shown->output) json["output"] = shown->output->url();
+  if (shown->clip) {
+    json["clip"] = shown->clip->url();
+    json["clipType"] = shown->clip->mediaType;
+  }
+  putIfPresent(json, "start", shown->start);
+  putIfPresent(json, "end", shown->end);
+  putIfPresent(json, "note", shown->note);
+  return json;
+}
+
 }  // namespace
 
 nlohmann::json itemJson(const Workspace& workspace, const SourceItem& item) {
@@ -183,6 +204,7 @@ nlohmann::json stateSnapshot(const Workspace& workspace, std::uint64_t version,
       {"batchSession", workspace.batchSession},
       {"tab", workspace.tab},
       {"editorTabs", current ? editorTabs(*current) : std::vector<std::string>{}},
+      {"preview", previewJson(workspace, current)},
       {"resultView", workspace.resultView},
       {"saveDocked", workspace.saveDocked},
       {"naming", {{"template", workspace.naming.pattern}, {"overrides", workspace.naming.overrides}}},

@@ -57,6 +57,8 @@ nlohmann::json WorkspaceSession::snapshot() const {
 
 void WorkspaceSession::changed() {
   keepInvariants(state_);
+  refreshPreview();
+  refreshBackgroundPass();
   ++version_;
   if (publishScheduled_) return;
   publishScheduled_ = true;
@@ -80,6 +82,11 @@ void WorkspaceSession::releaseAll() {
   // A run still going is told to stop; its results are dropped.
   stopRun();
   releaseDownloads();
+  previewTimer_.cancel();
+  previewCancel_.cancel();
+  passTimer_.cancel();
+  passCancel_.cancel();
+  releaseShownPreview();
   trimRequest_.cancel();
   releaseTrimStrip();
   for (PendingDeletion& pending : state_.pendingDeletions) {
@@ -96,6 +103,7 @@ void WorkspaceSession::releaseAll() {
 void WorkspaceSession::resetWorkspace() {
   releaseAll();
   ++generation_;
+  passKey_.clear();
   state_ = Workspace{};
   state_.naming.pattern = defaultPattern_;
   state_.foldersAvailable = host_.exportFoldersAvailable();

@@ -139,6 +139,12 @@ class WorkspaceSession {
   void trimContext(const std::string& id, double from, double to,
                    std::function<void(JobOutcome<nlohmann::json>)> done);
 
+  // --- previews and estimates -------------------------------------------------
+  // The preview position of an item (the position slider, the end of
+  // playback): kept within the trim; a clip exported as one picture then
+  // takes its frame from here.
+  void setPreviewPosition(const std::string& id, double seconds);
+
   // --- naming ----------------------------------------------------------------
   // The stored default pattern the page read (null: absent or unreadable).
   void setDefaultPattern(const std::optional<std::string>& stored);
@@ -210,6 +216,13 @@ class WorkspaceSession {
 
   void changed();
   void publish();
+  // After every change: the edited item's preview and estimates follow what
+  // changed, after their waits; the batch's estimates are refined in the background.
+  void refreshPreview();
+  void startPreview(const std::string& key);
+  void releaseShownPreview();
+  void refreshBackgroundPass();
+  void backgroundStep(std::size_t index, const CancelToken& cancel);
   // Drops the item's output, estimate and error: it is "Ready" again.
   void clearOutput(SourceItem& item);
   void releaseTrimStrip();
@@ -244,6 +257,12 @@ class WorkspaceSession {
   // Work that ends after the session is gone finds this expired.
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   std::uint64_t downloadCount_ = 0;
+  // The preview waiting or running, and the background pass.
+  TimerHandle previewTimer_;
+  CancelToken previewCancel_;
+  TimerHandle passTimer_;
+  CancelToken passCancel_;
+  std::string passKey_;
   // The trim editor's context request under way, and the strip it showed last.
   CancelToken trimRequest_;
   std::optional<BlobRef> trimStrip_;

@@ -15,6 +15,7 @@
 #include "workspace/core.hpp"
 #include "workspace/output_naming.hpp"
 #include "workspace/save_outputs.hpp"
+#include "workspace/preview_pane.hpp"
 #include "workspace/source_item.hpp"
 
 namespace corvelo {
@@ -120,6 +121,7 @@ struct Workspace {
   bool foldersAvailable = false;  // a desktop window can show the folder dialog
   std::optional<SaveDestination> chosenFolder;
   std::vector<StartedDownload> downloads;
+  PreviewPane preview;
 };
 
 }  // namespace corvelo

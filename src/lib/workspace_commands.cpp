@@ -357,6 +357,11 @@ void addWorkspaceCommands(CommandTable& table, Core& core, WorkspaceSession& ses
     std::string id = requireString(args, "useDefaultImageDuration", "id");
     return [&session, id] { session.useDefaultImageDuration(id); };
   });
+  intent("setPreviewPosition", [&session](const nlohmann::json& args) -> std::function<void()> {
+    std::string id = requireString(args, "setPreviewPosition", "id");
+    const double seconds = requireNumber(args, "setPreviewPosition", "seconds");
+    return [&session, id, seconds] { session.setPreviewPosition(id, seconds); };
+  });
   table.add("trimContext", [&core, &session](const nlohmann::json& args, Reply reply) {
     std::string id = requireString(args, "trimContext", "id");
     const double from = requireNumber(args, "trimContext", "from");

@@ -1,0 +1,211 @@
+#include "engine/estimate/build_preview.hpp"
+
+#include <cmath>
+#include <memory>
+
+#include "engine/dispatch/convert_item.hpp"
+#include "engine/estimate/measured_estimate.hpp"
+#include "engine/estimate/preview_sections.hpp"
+#include "engine/estimate/preview_stills.hpp"
+#include "engine/estimate/section_encode.hpp"
+#include "engine/failure.hpp"
+#include "engine/frames/frame_time.hpp"
+#include "engine/frames/image_sequence_plan.hpp"
+#include "engine/frames/output_picture.hpp"
+#include "engine/gif/gif_limits.hpp"
+#include "engine/icon/largest_icon_image.hpp"
+#include "engine/image/picture_encoders.hpp"
+#include "engine/image/source_frame.hpp"
+#include "engine/settings/gif_timing.hpp"
+#include "engine/settings/output_geometry.hpp"
+#include "engine/settings/quality.hpp"
+#include "engine/transcode/transcoder.hpp"
+
+namespace corvelo {
+namespace {
+
+constexpr double kStillClipSeconds = 1;     // a still image's clip length when it has none of its own
+constexpr double kShortestSection = 0.01;   // seconds
+constexpr double kGifStillSeconds = 0.1;    // the GIF encoded for the output still
+constexpr double kGifSecondsSlack = 1e-8;
+
+// One preview request: the item (its cursor set to the preview position),
+// the settings and the position its stills are taken at.
+struct Request {
+  const ConversionSource& item;
+  const OutputSettings& settings;
+  double position;
+  const CancelToken& cancel;
+};
+
+MediaFile fileOf(SharedBytes bytes, std::string mimeType) { return {"", std::move(mimeType), std::move(bytes), 0}; }
+
+MediaFile pngFile(Bytes png) { return fileOf(std::make_shared<const Bytes>(std::move(png)), "image/png"); }
+
+FrameSize outputSize(const Request& request) {
+  const OutputGeometry geometry = outputGeometry(request.item.facts, request.settings);
+  return {geometry.width, geometry.height};
+}
+
+bool hasPicture(const SourceFacts& facts) { return facts.width > 0 && facts.height > 0; }
+
+// A still image as a video clip: the whole output is encoded, so its size is exact.
+void previewStillImageClip(const Request& request, PreviewResult& result) {
+  const ConversionResult encoded = convertItem(request.item, request.settings, {}, request.cancel);
+  const double duration = request.item.facts.sequenceSeconds.value_or(kStillClipSeconds);
+  result.output = pngFile(videoStillPng(*encoded.blob, 0, duration, outputSize(request)));
+  result.estimate = singleEstimate(static_cast<double>(encoded.bytes), kStillVideoMethod);
+}
+
+// Opus is played back as the PCM it decodes to, which every player reads.
+MediaFile playableAudio(const ConversionResult& encoded, OutputFormat format, double seconds,
+                        const CancelToken& cancel) {
+  if (format != OutputFormat::ogg) return fileOf(encoded.blob, encoded.mimeType);
+  TranscodeJob job;
+  job.format = "wav";
+  job.start = 0;
+  job.end = seconds;
+  const TranscodeResult wav = transcodeMedia(*encoded.blob, job, {{}, {}, cancel});
+  return fileOf(wav.bytes, wav.mimeType);
+}
+
+void previewAudio(const Request& request, PreviewResult& result) {
+  const OutputSettings& settings = request.settings;
+  const TimeSpan section = previewSection(settings.format, settings.start, settings.end, request.position);
+  const ConversionResult encoded = encodeSection(request.item, settings, section.start, section.end, request.cancel);
+  result.clip = playableAudio(encoded, settings.format, section.end - section.start, request.cancel);
+  result.note = settings.format == OutputFormat::ogg ? kOggPreviewNote : kAudioPreviewNote;
+  result.start = section.start;
+  result.end = section.end;
+  result.estimate = measuredEstimate(request.item, settings,
+                                     {section.start, section.end, static_cast<double>(encoded.bytes)}, request.cancel);
+}
+
+void previewIcon(const Request& request, PreviewResult& result) {
+  const ConversionResult encoded = convertItem(request.item, request.settings, {}, request.cancel);
+  result.output = pngFile(largestIconImage(*encoded.blob));
+  result.estimate = singleEstimate(static_cast<double>(encoded.bytes), kIconMethod);
+}
+
+// One picture of an image output. A single picture is the export itself; a
+// sequence is sampled by its own per-frame step at the position and counted
+// by its frame times.
+void previewPicture(const Request& request, PreviewResult& result) {
+  const OutputSettings& settings = request.settings;
+  const SourceFacts& facts = request.item.facts;
+  MediaFile picture;
+  double count = 1;
+  const char* method = isStillImage(facts) ? kImageMethod : kSelectedFrameMethod;
+  if (isImageSequence(facts, settings)) {
+    count = static_cast<double>(sequenceTimesOf(facts, settings).size());
+    method = kSequenceMethod;
+    const RenderItem render{facts, request.item.file};
+    const PictureEncoding encoding{settings.format, imageEncoderQuality(settings),
+                                   settings.webpLossless.value_or(false)};
+    Bytes frame = outputPictureEncoder(render)(settings, request.position, encoding, request.cancel);
+    dispatchCheckpoint(request.cancel);
+    picture = fileOf(std::make_shared<const Bytes>(std::move(frame)), std::string(formatInfo(settings.format).mimeType));
+  } else {
+    const ConversionResult encoded = convertItem(request.item, settings, {}, request.cancel);
+    picture = fileOf(encoded.blob, encoded.mimeType);
+  }
+  const double bytes = static_cast<double>(picture.bytes->size());
+  if (settings.format == OutputFormat::png || settings.format == OutputFormat::jpg) {
+    checkReadablePicture(picture.view());
+    result.output = picture;
+  } else {
+    result.output = pngFile(decodedPicturePng(picture.view()));
+  }
+  result.estimate = singleEstimate(bytes * count, method);
+}
+
+void previewGif(const Request& request, PreviewResult& result) {
+  const OutputSettings& settings = request.settings;
+  const double trimSeconds = settings.end - settings.start;
+  if (trimSeconds > GifLimits::seconds + kGifSecondsSlack ||
+      std::ceil(trimSeconds * gifFrameRate(settings)) > GifLimits::frames) {
+    throw Failure(kGifPreviewLimitText);
+  }
+  const TimeSpan section = previewSection(settings.format, settings.start, settings.end, request.position);
+  const ConversionResult encoded = encodeSection(request.item, settings, section.start, section.end, request.cancel);
+  result.clip = fileOf(encoded.blob, encoded.mimeType);
+  result.start = section.start;
+  result.end = section.end;
+  const double p = request.position;
+  const ConversionResult still =
+      encodeSection(request.item, settings, p, std::min(settings.end, p + kGifStillSeconds), request.cancel);
+  result.output = pngFile(firstGifFramePng(*still.blob));
+  result.estimate = measuredEstimate(request.item, settings,
+                                     {section.start, section.end, static_cast<double>(encoded.bytes)}, request.cancel);
+}
+
+void previewVideoClip(const Request& request, PreviewResult& result) {
+  const OutputSettings& settings = request.settings;
+  const TimeSpan section = previewSection(settings.format, settings.start, settings.end, request.position);
+  if (section.end - section.start < kShortestSection) throw Failure(kPreviewPositionText);
+  const ConversionResult encoded = encodeSection(request.item, settings, section.start, section.end, request.cancel);
+  result.clip = fileOf(encoded.blob, encoded.mimeType);
+  result.start = section.start;
+  result.end = section.end;
+  if (hasPicture(request.item.facts)) {
+    result.output = pngFile(videoStillPng(*encoded.blob, request.position - section.start,
+                                          section.end - section.start, outputSize(request)));
+  }
+  result.estimate = measuredEstimate(request.item, settings,
+                                     {section.start, section.end, static_cast<double>(encoded.bytes)}, request.cancel);
+}
+
+void previewOutput(const Request& request, PreviewResult& result) {
+  const OutputFormat format = request.settings.format;
+  if (isStillImage(request.item.facts) && isVideoFormat(format)) return previewStillImageClip(request, result);
+  if (isAudioFormat(format)) return previewAudio(request, result);
+  if (format == OutputFormat::ico) return previewIcon(request, result);
+  if (isImageFormat(format)) return previewPicture(request, result);
+  if (format == OutputFormat::gif) return previewGif(request, result);
+  previewVideoClip(request, result);
+}
+
+std::optional<MediaFile> originalStill(const ConversionSource& item, double position, const MediaFile* stillPreview) {
+  if (isStillImage(item.facts)) return stillPreview ? *stillPreview : item.file;
+  if (!hasPicture(item.facts)) return std::nullopt;
+  return pngFile(encodePng(renderSourceFrame(RenderItem{item.facts, item.file}, position)));
+}
+
+}  // namespace
+
+PreviewResult buildPreview(const ConversionSource& item, const OutputSettings& settings, double position,
+                           const CancelToken& cancel, const MediaFile* stillPreview) {
+  dispatchCheckpoint(cancel);
+  // The position is the preview position a single frame is taken from.
+  ConversionSource source{item.facts, item.file};
+  source.facts.cursor = position;
+  PreviewResult result;
+  try {
+    // A single picture of a video shows the frame it is taken from; when
+    // that choice is refused, the original still shows at the position.
+    std::optional<std::string> refusal;
+    double p = position;
+    if (source.facts.kind == SourceKind::video && isImageFormat(settings.format) &&
+        !isImageSequence(source.facts, settings)) {
+      try {
+        p = frameTimeOf(source.facts, settings);
+      } catch (const Failure& failure) {
+        refusal = failure.what();
+      }
+    }
+    result.original = originalStill(source, p, stillPreview);
+    dispatchCheckpoint(cancel);
+    if (refusal) throw Failure(*refusal);
+    previewOutput(Request{source, settings, p, cancel}, result);
+  } catch (const Cancelled&) {
+    throw;
+  } catch (const std::exception& failure) {
+    PreviewResult failed;
+    failed.original = std::move(result.original);
+    failed.error = failure.what();
+    return failed;
+  }
+  return result;
+}
+
+}  // namespace corvelo

@@ -1,0 +1,44 @@
+#pragma once
+// The estimate measured by encoding short sections of the trim and scaling
+// their bytes per second to the whole trim.
+#include <vector>
+
+#include "engine/dispatch/conversion.hpp"
+#include "engine/estimate/size_estimate.hpp"
+#include "engine/settings/output_settings.hpp"
+#include "engine/transcode/cancel_token.hpp"
+
+namespace corvelo {
+
+// A stretch of the source timeline, in seconds.
+struct TimeSpan {
+  double start = 0;
+  double end = 0;
+  bool operator==(const TimeSpan&) const = default;
+};
+
+// An encoded stretch and its size.
+struct MeasuredSection {
+  double start = 0;
+  double end = 0;
+  double bytes = 0;
+};
+
+inline constexpr double kWholeTrimSeconds = 4;  // trims up to this long are encoded whole
+inline constexpr int kMaxMeasuredSections = 3;
+
+// The further sections measured after a first one starting at
+// `firstStart`, in order: 1 s long for "gif", 0.75 s otherwise, tried at the
+// trim start, the middle and the end, each skipped when a held section
+// starts less than half a length away; at most 3 sections in all.
+std::vector<TimeSpan> measuredSectionPlan(OutputFormat format, double start, double end, double firstStart);
+
+// Trims of 4 s or less: the first section's bytes, which cover the whole
+// trim. Longer trims: the bytes per second of the first section and those of
+// measuredSectionPlan, encoded one after another through the dispatcher,
+// times the trim length. Fails with the dispatcher's sentences, or
+// Cancelled once `cancel` is raised.
+SizeEstimate measuredEstimate(const ConversionSource& item, const OutputSettings& settings,
+                              const MeasuredSection& first, const CancelToken& cancel);
+
+}  // namespace corvelo

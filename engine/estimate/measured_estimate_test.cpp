@@ -1,0 +1,78 @@
+#include "engine/estimate/measured_estimate.hpp"
+
+#include <gtest/gtest.h>
+
+#include "engine/estimate/section_encode.hpp"
+#include "engine/failure.hpp"
+#include "engine/probe/source_probe.hpp"
+#include "engine/probe/test_media.hpp"
+#include "engine/settings/default_settings.hpp"
+
+namespace corvelo {
+namespace {
+
+// Unreadable bytes: any attempt to encode them fails.
+ConversionSource unreadableVideo() {
+  ConversionSource item;
+  item.facts.kind = SourceKind::video;
+  item.facts.inputFormat = "MP4";
+  item.facts.duration = 30;
+  item.facts.width = 320;
+  item.facts.height = 240;
+  item.file = test::mediaFile("x.mp4", Bytes{'n', 'o', 'p', 'e'});
+  return item;
+}
+
+OutputSettings trimmed(OutputFormat format, double start, double end) {
+  OutputSettings settings;
+  settings.format = format;
+  settings.start = start;
+  settings.end = end;
+  return settings;
+}
+
+TEST(MeasuredEstimate, ShortTrimIsTheFirstSectionItself) {
+  // 3 s: the first section is the whole trim, nothing more is encoded.
+  const SizeEstimate estimate =
+      measuredEstimate(unreadableVideo(), trimmed(OutputFormat::mp4, 2, 5), {2, 5, 123'456}, CancelToken());
+  EXPECT_EQ(estimate, (SizeEstimate{123'456, 123'456, kFullClipMethod}));
+}
+
+TEST(MeasuredEstimate, LongerTrimStopsWhenCancelledOrFailing) {
+  const OutputSettings settings = trimmed(OutputFormat::mp4, 0, 20);
+  CancelToken raised;
+  raised.cancel();
+  EXPECT_THROW(measuredEstimate(unreadableVideo(), settings, {8, 10, 1000}, raised), Cancelled);
+  EXPECT_THROW(measuredEstimate(unreadableVideo(), settings, {8, 10, 1000}, CancelToken()), Failure);
+}
+
+// WAV sections have a size known to the sample, so the scaling can be
+// checked exactly: bytes = header + seconds × 48000 × 2 channels × 2 bytes.
+TEST(MeasuredEstimate, ScalesTheSectionsBytesPerSecondToTheTrim) {
+  test::TestFolder folder;
+  const Bytes wav =
+      test::makeMedia(folder, "tone.wav", "-f lavfi -i sine=f=440:r=48000:d=20 -ac 2 -c:a pcm_s16le");
+  ASSERT_FALSE(wav.empty());
+  const ProbedSource probed = probeSource(test::mediaFile("tone.wav", wav, "audio/wav"));
+  OutputSettings settings = settingsForNewItem(probed.facts).settings;
+  settings.format = OutputFormat::wav;
+  settings.start = 0;
+  settings.end = 20;
+  const ConversionSource item{probed.facts, probed.file};
+
+  const ConversionResult first = encodeSection(item, settings, 8, 10, CancelToken());
+  constexpr double bytesPerSecond = 48'000 * 2 * 2;
+  const double header = static_cast<double>(first.bytes) - 2 * bytesPerSecond;
+  ASSERT_GE(header, 44);
+
+  const SizeEstimate estimate =
+      measuredEstimate(item, settings, {8, 10, static_cast<double>(first.bytes)}, CancelToken());
+  // Sections 8–10, 0–0.75 and 9.625–10.375: 3.5 s of sound and three headers.
+  const double expected = (3.5 * bytesPerSecond + 3 * header) / 3.5 * 20;
+  EXPECT_DOUBLE_EQ(estimate.low, expected);
+  EXPECT_EQ(estimate.high, estimate.low);
+  EXPECT_EQ(estimate.method, "Measured 3 encoded sections · approximate; scene complexity varies");
+}
+
+}  // namespace
+}  // namespace corvelo

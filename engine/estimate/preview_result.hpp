@@ -1,0 +1,27 @@
+#pragma once
+// What a preview shows: stills of the original and the output at the
+// preview position, a clip to play for time-based outputs, and the size
+// estimate that came with the encode.
+#include <optional>
+#include <string>
+
+#include "engine/bytes.hpp"
+#include "engine/estimate/size_estimate.hpp"
+
+namespace corvelo {
+
+struct PreviewResult {
+  // The source at the position as a PNG, or a still image's own preview
+  // file. Absent for an item without a picture, and when drawing it failed.
+  std::optional<MediaFile> original;
+  std::optional<MediaFile> output;  // the output still: a PNG, or the JPEG or PNG output itself
+  std::optional<MediaFile> clip;    // the encoded section to play, with its media type
+  std::optional<double> start;      // the section on the source timeline, seconds
+  std::optional<double> end;
+  std::optional<std::string> note;
+  std::optional<SizeEstimate> estimate;
+  // The failure's sentence; then only `original` may be set besides it.
+  std::optional<std::string> error;
+};
+
+}  // namespace corvelo

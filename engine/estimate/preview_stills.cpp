@@ -1,0 +1,36 @@
+#include "engine/estimate/preview_stills.hpp"
+
+#include "engine/failure.hpp"
+#include "engine/gif/gif_source.hpp"
+#include "engine/image/picture_decoders.hpp"
+#include "engine/image/picture_encoders.hpp"
+
+namespace corvelo {
+namespace {
+
+Canvas readPicture(std::span<const std::uint8_t> picture) {
+  try {
+    return decodePicture(picture);
+  } catch (const Failure&) {
+    throw Failure("Could not read the image.");
+  }
+}
+
+}  // namespace
+
+Bytes videoStillPng(std::span<const std::uint8_t> clip, double seconds, double duration, FrameSize size) {
+  return encodePng(renderVideoFrame(clip, seconds, duration, size));
+}
+
+Bytes firstGifFramePng(std::span<const std::uint8_t> file) {
+  GifSource source(file, true);
+  Canvas canvas(source.width(), source.height());
+  source.drawWith(file, canvas, 0);
+  return encodePng(canvas);
+}
+
+void checkReadablePicture(std::span<const std::uint8_t> picture) { readPicture(picture); }
+
+Bytes decodedPicturePng(std::span<const std::uint8_t> picture) { return encodePng(readPicture(picture)); }
+
+}  // namespace corvelo

@@ -1,0 +1,27 @@
+#pragma once
+// Stills for the preview, taken out of encoded outputs: a frame of a video
+// clip, the first frame of a GIF, and an encoded picture made displayable.
+#include <cstdint>
+#include <span>
+
+#include "engine/bytes.hpp"
+#include "engine/image/video_frame.hpp"
+
+namespace corvelo {
+
+// The frame of `clip` at `seconds`, read as a video of `size` lasting
+// `duration` seconds, as a PNG.
+Bytes videoStillPng(std::span<const std::uint8_t> clip, double seconds, double duration, FrameSize size);
+
+// The first frame of the GIF `file`, as a PNG.
+Bytes firstGifFramePng(std::span<const std::uint8_t> file);
+
+// Checks that the encoded PNG or JPEG `picture` can be shown; fails with
+// "Could not read the image." when it cannot be decoded.
+void checkReadablePicture(std::span<const std::uint8_t> picture);
+
+// The encoded picture (WebP, AVIF, …) decoded and written as a PNG; fails
+// with "Could not read the image." when it cannot be decoded.
+Bytes decodedPicturePng(std::span<const std::uint8_t> picture);
+
+}  // namespace corvelo
