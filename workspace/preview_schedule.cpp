@@ -23,6 +23,7 @@ namespace {
 constexpr std::chrono::milliseconds kPreviewWait{350};
 constexpr std::chrono::milliseconds kAudioPreviewWait{450};
 constexpr std::chrono::milliseconds kBackgroundWait{700};
+constexpr std::chrono::milliseconds kReplacedPreviewHold{5000};
 
 bool hasPicture(const SourceItem& item) { return item.facts.width > 0 && item.facts.height > 0; }
 
@@ -74,10 +75,27 @@ void WorkspaceSession::setPreviewPosition(const std::string& id, double seconds)
 
 void WorkspaceSession::releaseShownPreview() {
   if (!state_.preview.shown) return;
-  releaseBlob(state_.preview.shown->original);
-  releaseBlob(state_.preview.shown->output);
-  releaseBlob(state_.preview.shown->clip);
+  // The page may still be loading the replaced stills and clip: they stay
+  // reachable a moment longer.
+  std::vector<BlobRef> replaced;
+  for (const auto& blob : {state_.preview.shown->original, state_.preview.shown->output, state_.preview.shown->clip}) {
+    if (blob) replaced.push_back(*blob);
+  }
   state_.preview.shown.reset();
+  retiringPreviews_.insert(retiringPreviews_.end(), replaced.begin(), replaced.end());
+  std::weak_ptr<bool> alive = alive_;
+  core_.after(kReplacedPreviewHold, [this, alive, replaced] {
+    if (alive.expired()) return;
+    for (const BlobRef& blob : replaced) {
+      std::erase_if(retiringPreviews_, [&](const BlobRef& held) { return held.id == blob.id; });
+      releaseBlob(blob);
+    }
+  });
+}
+
+void WorkspaceSession::releaseRetiringPreviews() {
+  for (const BlobRef& blob : retiringPreviews_) releaseBlob(blob);
+  retiringPreviews_.clear();
 }
 
 void WorkspaceSession::refreshPreview() {

@@ -55,8 +55,15 @@ TEST(PreviewSchedule, TheEditedItemGetsItsCalculatedEstimateAtOnceThenItsPreview
   const std::string clip = snapshot["preview"]["clip"];
   EXPECT_TRUE(harness.host.blobs.contains(clip.substr(6)));
 
-  // Leaving the item lets go of its preview.
+  // Leaving the item lets go of its preview once the page had a moment
+  // to finish loading it.
   harness.run([&] { harness.session->backToBatch(); });
+  EXPECT_TRUE(harness.host.blobs.contains(clip.substr(6)));
+  snapshotWhen(harness, [&](const nlohmann::json&) {
+    std::lock_guard lock(harness.host.mutex);
+    return !harness.host.blobs.contains(clip.substr(6));
+  });
+  std::lock_guard lock(harness.host.mutex);
   EXPECT_FALSE(harness.host.blobs.contains(clip.substr(6)));
 }
 

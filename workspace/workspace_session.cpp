@@ -87,6 +87,7 @@ void WorkspaceSession::releaseAll() {
   passTimer_.cancel();
   passCancel_.cancel();
   releaseShownPreview();
+  releaseRetiringPreviews();
   trimRequest_.cancel();
   releaseTrimStrip();
   for (PendingDeletion& pending : state_.pendingDeletions) {

@@ -221,6 +221,7 @@ class WorkspaceSession {
   void refreshPreview();
   void startPreview(const std::string& key);
   void releaseShownPreview();
+  void releaseRetiringPreviews();
   void refreshBackgroundPass();
   void backgroundStep(std::size_t index, const CancelToken& cancel);
   // Drops the item's output, estimate and error: it is "Ready" again.
@@ -263,6 +264,7 @@ class WorkspaceSession {
   TimerHandle passTimer_;
   CancelToken passCancel_;
   std::string passKey_;
+  std::vector<BlobRef> retiringPreviews_;
   // The trim editor's context request under way, and the strip it showed last.
   CancelToken trimRequest_;
   std::optional<BlobRef> trimStrip_;

@@ -10,6 +10,8 @@
 namespace corvelo {
 namespace {
 
+using test::trimmed;
+
 SourceFacts tenSecondVideo() {
   SourceFacts facts = test::videoSource(640, 360);
   facts.duration = 10;
@@ -22,14 +24,6 @@ SourceFacts audioFile(double duration, std::optional<int> rate, std::optional<in
   facts.audioRate = rate;
   facts.audioChannels = channels;
   return facts;
-}
-
-OutputSettings trimmed(OutputFormat format, double start, double end) {
-  OutputSettings settings;
-  settings.format = format;
-  settings.start = start;
-  settings.end = end;
-  return settings;
 }
 
 OutputSettings customVideo(double bitrate, bool mute) {

@@ -6,10 +6,13 @@
 #include "engine/failure.hpp"
 #include "engine/probe/source_probe.hpp"
 #include "engine/probe/test_media.hpp"
+#include "engine/settings/test_sources.hpp"
 #include "engine/settings/default_settings.hpp"
 
 namespace corvelo {
 namespace {
+
+using test::trimmed;
 
 // Unreadable bytes: any attempt to encode them fails.
 ConversionSource unreadableVideo() {
@@ -21,14 +24,6 @@ ConversionSource unreadableVideo() {
   item.facts.height = 240;
   item.file = test::mediaFile("x.mp4", Bytes{'n', 'o', 'p', 'e'});
   return item;
-}
-
-OutputSettings trimmed(OutputFormat format, double start, double end) {
-  OutputSettings settings;
-  settings.format = format;
-  settings.start = start;
-  settings.end = end;
-  return settings;
 }
 
 TEST(MeasuredEstimate, ShortTrimIsTheFirstSectionItself) {

@@ -1,5 +1,6 @@
 #pragma once
 // Source facts for the settings tests.
+#include "engine/settings/output_settings.hpp"
 #include "engine/settings/source_facts.hpp"
 
 namespace corvelo::test {
@@ -38,6 +39,15 @@ inline SourceFacts audioOnly(const char* container = "MP3") {
   facts.duration = 30;
   facts.audio = true;
   return facts;
+}
+
+// Settings of `format` trimmed to [start, end].
+inline OutputSettings trimmed(OutputFormat format, double start, double end) {
+  OutputSettings settings;
+  settings.format = format;
+  settings.start = start;
+  settings.end = end;
+  return settings;
 }
 
 }  // namespace corvelo::test

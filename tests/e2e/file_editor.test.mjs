@@ -1,7 +1,8 @@
 // Browser test of the File Editor against `corvelo serve`: trimming a clip by
 // its number field and a handle's keys, turning it into a GIF and checking the
-// downloaded file's length; the image duration of a picture shown as video;
-// and the export button staying within reach however tall the settings grow.
+// downloaded file's length; the encoded preview frame and the size estimate
+// after a change; the image duration of a picture shown as video; and the
+// export button staying within reach however tall the settings grow.
 //
 //   CORVELO_BIN=build/corvelo node --test tests/e2e/file_editor.test.mjs
 
@@ -114,6 +115,26 @@ describe("Corvelo File Editor", () => {
     const seconds = probeDuration(await download.path());
     assert.ok(Math.abs(seconds - 5) <= 0.25, `the GIF lasts ${seconds} s`);
     await editor.getByText("Complete", { exact: true }).waitFor();
+    assert.deepEqual(problems, []);
+    await page.close();
+  });
+
+  test("after a change the encoded output frame shows beside the original, with an estimated size", TEST_TIMEOUT, async () => {
+    const { page, problems } = await workspaceWith([{ name: "short.mp4", mimeType: "video/mp4", buffer: makeClip(media, "short.mp4", 4, false) }]);
+    const editor = page.getByRole("region", { name: "Editing short.mp4" });
+    await editor.getByRole("spinbutton", { name: "End · seconds" }).fill("3");
+    await editor.getByText(/Selected 3\.00 s$/).waitFor();
+
+    await editor.getByRole("group", { name: "Preview layout" }).getByRole("button", { name: "View original and output side by side" }).click();
+    const stage = editor.getByRole("region", { name: "Video preview" });
+    const output = stage.getByRole("img", { name: "Encoded output frame" });
+    await output.waitFor({ timeout: 60_000 });
+    await page.waitForFunction((img) => img.complete && img.naturalWidth > 0, await output.elementHandle());
+    await stage.getByRole("img", { name: "Original frame" }).waitFor();
+
+    const sizes = editor.getByRole("region", { name: "Size comparison" });
+    await sizes.getByText("Estimated output", { exact: true }).waitFor();
+    await sizes.getByText(/^≈ \d/).waitFor();
     assert.deepEqual(problems, []);
     await page.close();
   });

@@ -4,6 +4,9 @@ import { OutputNameButton } from "../naming/OutputNameButton";
 import type { ApplyChange } from "../settings/ExportSettingsPanel";
 import type { Item, Snapshot, ToolTab } from "../state/snapshot";
 import { intents } from "../state/workspace_client";
+import { AudioPreview } from "../preview/AudioPreview";
+import { MediaPreview } from "../preview/MediaPreview";
+import { SizeComparison } from "../preview/SizeComparison";
 import { editorStatusLine, itemFacts, shownError } from "../workspace/rules";
 import { AudioPanel } from "./AudioPanel";
 import { BackgroundPanel } from "./BackgroundPanel";
@@ -32,6 +35,7 @@ export function FileEditor({ s, item, busy, onRename, onEditDuration }: FileEdit
   const status = editorStatusLine(item);
   const error = shownError(item);
   const apply: ApplyChange = (change) => void intents.changeItemSettings(change, [item.id]);
+  const preview = s.preview?.item === item.id ? s.preview : null;
 
   return (
     <section class="file-editor panel" aria-label={`Editing ${item.name}`}>
@@ -60,8 +64,13 @@ export function FileEditor({ s, item, busy, onRename, onEditDuration }: FileEdit
       {status !== null && (
         <p class={status.error ? "file-editor__status file-editor__status--error" : "file-editor__status"}>{status.text}</p>
       )}
-      <div class="file-editor__stage">
-        <SourcePreview item={item} />
+      <div class="preview-slot">
+        {item.kind === "audio" ? (
+          <AudioPreview item={item} preview={preview} />
+        ) : (
+          <MediaPreview item={item} preview={preview} disabled={s.exporting} />
+        )}
+        <SizeComparison items={[item]} batch={false} method={item.estimate?.method} />
       </div>
       {tabs.length > 0 && <ToolTabs tabs={tabs} current={tab} onChoose={(next) => void intents.setTab(next)} />}
       {tab !== null && <ToolPanel tab={tab} item={item} s={s} busy={busy} apply={apply} />}
@@ -89,19 +98,4 @@ function ToolPanel({ tab, item, s, busy, apply }: ToolPanelProps) {
     case "Background":
       return <BackgroundPanel item={item} busy={busy} apply={apply} />;
   }
-}
-
-function SourcePreview({ item }: { item: Item }) {
-  const alt = `Preview of ${item.name}`;
-  if (item.preview === undefined) {
-    return item.thumbnail !== undefined ? <img src={item.thumbnail} alt={alt} /> : <p class="file-editor__none">{item.inputFormat}</p>;
-  }
-  if (item.kind === "video" && (item.previewType ?? "video/").startsWith("video/")) {
-    const shape = item.width > 0 && item.height > 0 ? { aspectRatio: `${item.width} / ${item.height}` } : undefined;
-    return <video src={item.preview} controls preload="metadata" poster={item.thumbnail} aria-label={alt} style={shape} />;
-  }
-  if (item.kind === "audio") {
-    return <audio src={item.preview} controls preload="metadata" aria-label={alt} />;
-  }
-  return <img src={item.preview} alt={alt} />;
 }

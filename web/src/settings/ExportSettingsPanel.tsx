@@ -10,6 +10,7 @@ import { OutputType } from "./OutputType";
 import { VideoToImage } from "./VideoToImage";
 import { AdvancedVideo, GifOptions, gifLimitsText, QualitySlider } from "./VideoOptions";
 import { panelModel } from "./visibility";
+import { SizeComparison } from "../preview/SizeComparison";
 
 /** Applies a partial settings change to every item in scope. */
 export type ApplyChange = (change: Record<string, unknown>) => void;
@@ -60,6 +61,7 @@ export function ExportSettingsPanel({ s, inScope, adding }: { s: Snapshot; inSco
         <p class="note">JPEG flattens transparent areas onto the background color (white by default for photos).</p>
       )}
       {model.batchResize && <BatchResize items={inScope} apply={apply} disabled={disabled} />}
+      <SizeComparison items={inScope} batch={s.batchView} />
     </aside>
   );
 }

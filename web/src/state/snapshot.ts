@@ -45,7 +45,8 @@ export interface Item {
   progress: number;
   result?: Result;
   error?: string;
-  estimate?: object;
+  /** Calculated at once on every change, then replaced by the measured one. */
+  estimate?: Estimate;
   /** This still image's own duration as video; absent: it follows the workspace default. */
   sequenceSeconds?: number;
   /** The output size its settings give; absent when the engine refuses them. */
@@ -53,6 +54,30 @@ export interface Item {
   enabled: boolean;
   /** The planned output file name, with its extension. */
   outputName: string;
+}
+
+export interface Estimate {
+  low: number;
+  high: number;
+  method: string;
+}
+
+/** The current item's preview as the core made it. */
+export interface PreviewState {
+  item: string;
+  loading: boolean;
+  error?: string;
+  /** The shown preview was made for the current settings and position. */
+  current?: boolean;
+  /** Stills of the source and of the encoded output at the position. */
+  original?: string;
+  output?: string;
+  /** The encoded section to play, and its stretch of the source timeline. */
+  clip?: string;
+  clipType?: string;
+  start?: number;
+  end?: number;
+  note?: string;
 }
 
 export interface ActivityEntry {
@@ -86,6 +111,8 @@ export interface Snapshot {
   tab: string;
   /** The File Editor's tabs for the current item, in order; empty without a current item. */
   editorTabs: ToolTab[];
+  /** The current item's preview; null without a current item (and absent in older cores). */
+  preview?: PreviewState | null;
   resultView: boolean;
   /** The save panel stays below the editors instead of floating at the window's bottom edge. */
   saveDocked: boolean;

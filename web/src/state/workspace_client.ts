@@ -95,6 +95,8 @@ export const intents = {
   setImageDefaultDuration: (seconds: number) => send("setImageDefaultDuration", { seconds }),
   setImageDuration: (id: string, seconds: number, makeDefault: boolean) => send("setImageDuration", { id, seconds, makeDefault }),
   useDefaultImageDuration: (id: string) => send("useDefaultImageDuration", { id }),
+  /** The preview position (the item's cursor); the core keeps it within the trim. */
+  setPreviewPosition: (id: string, seconds: number) => send("setPreviewPosition", { id, seconds }),
   setSaveDestination: (kind: "download" | "desktop", conflict: ConflictPolicy) =>
     send("setSaveDestination", { kind, conflict }),
 };

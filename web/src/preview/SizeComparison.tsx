@@ -1,0 +1,38 @@
+import "./Preview.css";
+import type { SizeItem } from "./size_rules";
+import { sizeComparisonText } from "./size_rules";
+
+interface SizeComparisonProps {
+  items: readonly SizeItem[];
+  batch: boolean;
+  exact?: boolean;
+  scope?: string;
+  /** A sentence after the change line: how the File Editor's estimate was made. */
+  method?: string;
+}
+
+/** Original size → output size, and the change between them. Nothing without items. */
+export function SizeComparison({ items, batch, exact, scope, method }: SizeComparisonProps) {
+  if (items.length === 0) return null;
+  const text = sizeComparisonText(items, { batch, exact, scope });
+  return (
+    <section class="size-comparison" aria-label="Size comparison">
+      <p class="size-comparison__scope">{text.scope}</p>
+      <div class="size-comparison__row">
+        <div class="size-comparison__side">
+          <span class="size-comparison__label">Original</span>
+          <strong class="size-comparison__value">{text.original}</strong>
+        </div>
+        <span class="size-comparison__arrow" role="img" aria-label="to">
+          →
+        </span>
+        <div class="size-comparison__side">
+          <span class="size-comparison__label">{text.outputLabel}</span>
+          <strong class="size-comparison__value">{text.output}</strong>
+        </div>
+      </div>
+      {text.change !== null && <p class="size-comparison__change">{text.change}</p>}
+      {method !== undefined && method !== "" && <p class="size-comparison__method">{method}</p>}
+    </section>
+  );
+}
