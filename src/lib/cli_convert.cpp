@@ -4,13 +4,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <csignal>
+#include <optional>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
 #include <thread>
 
 #include "engine/dispatch/convert_item.hpp"
+#include "engine/estimate/build_preview.hpp"
+#include "engine/estimate/calculated_estimate.hpp"
 #include "engine/failure.hpp"
 #include "engine/probe/source_probe.hpp"
 #include "engine/settings/default_settings.hpp"
@@ -27,7 +31,9 @@ namespace fs = std::filesystem;
 
 constexpr const char* kConvertUsage =
     "usage: corvelo convert FILE -o OUT [--settings JSON] [--set field=value]...\n"
-    "       OUT is a file, or a folder ending in \"/\".\n";
+    "       corvelo convert FILE --estimate [--at SECONDS] [--settings JSON] [--set field=value]...\n"
+    "       OUT is a file, or a folder ending in \"/\". --estimate prints the calculated and the\n"
+    "       measured size estimate as JSON and writes nothing.\n";
 
 MediaFile readSource(const std::string& path) {
   MediaFile file;
@@ -87,6 +93,20 @@ std::pair<fs::path, std::string> outputPlace(const std::string& out, const std::
   return {path.parent_path(), path.filename().string()};
 }
 
+// What an item's settings will give, without writing anything: the
+// calculated estimate and the one its preview at `position` measures.
+nlohmann::json estimateJson(const ProbedSource& probed, const OutputSettings& settings, double position,
+                            const CancelToken& cancel) {
+  const ConversionSource source{probed.facts, probed.file};
+  nlohmann::json json = nlohmann::json::object();
+  const auto calculated = calculatedEstimate(probed.facts, settings);
+  json["calculated"] = calculated ? nlohmann::json(*calculated) : nlohmann::json(nullptr);
+  const PreviewResult preview = buildPreview(source, settings, position, cancel);
+  if (preview.error) throw Failure(*preview.error);
+  json["measured"] = preview.estimate ? nlohmann::json(*preview.estimate) : nlohmann::json(nullptr);
+  return json;
+}
+
 }  // namespace
 
 nlohmann::json setValue(const std::string& text) {
@@ -112,12 +132,24 @@ int runProbeCommand(const std::vector<std::string>& args) {
 int runConvertCommand(const std::vector<std::string>& args) {
   std::string input;
   std::string out;
+  bool estimate = false;
+  std::optional<double> at;
   std::vector<nlohmann::json> changes;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     const bool hasValue = i + 1 < args.size();
     if ((arg == "-o" || arg == "--output") && hasValue) {
       out = args[++i];
+    } else if (arg == "--estimate") {
+      estimate = true;
+    } else if (arg == "--at" && hasValue) {
+      char* end = nullptr;
+      const std::string& text = args[++i];
+      at = std::strtod(text.c_str(), &end);
+      if (text.empty() || *end != '\0' || !std::isfinite(*at)) {
+        std::cerr << "The --at value must be a number of seconds.\n";
+        return 2;
+      }
     } else if (arg == "--settings" && hasValue) {
       nlohmann::json json = nlohmann::json::parse(args[++i], nullptr, false);
       if (json.is_discarded() || !json.is_object()) {
@@ -140,7 +172,7 @@ int runConvertCommand(const std::vector<std::string>& args) {
       return 2;
     }
   }
-  if (input.empty() || out.empty()) {
+  if (input.empty() || out.empty() == !estimate) {
     std::cerr << kConvertUsage;
     return 2;
   }
@@ -151,6 +183,11 @@ int runConvertCommand(const std::vector<std::string>& args) {
     OutputSettings settings = settingsForNewItem(probed.facts, probed.notice).settings;
     for (const auto& change : changes) {
       settings = applySettingsChange(probed.facts, settings, settingsChangeFromJson(change));
+    }
+    if (estimate) {
+      InterruptCancels interrupts(cancel);
+      std::cout << estimateJson(probed, settings, at.value_or(settings.start), cancel).dump(2) << "\n";
+      return 0;
     }
     const bool terminal = ::isatty(STDERR_FILENO);
     ConversionResult result;

@@ -31,6 +31,8 @@ constexpr const char* kUsage =
     "       corvelo probe FILE       print what Corvelo finds in a media file\n"
     "       corvelo convert FILE -o OUT [--settings JSON] [--set field=value]...\n"
     "                                convert one file from the command line\n"
+    "       corvelo convert FILE --estimate [--at SECONDS] [--set field=value]...\n"
+    "                                print the size estimates as JSON, writing nothing\n"
     "       corvelo --version        print the version\n"
     "       --verbose (with any command) also shows the media libraries' own messages\n";
 

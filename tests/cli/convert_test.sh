@@ -41,6 +41,12 @@ message=$("$corvelo" convert "my clip.mp4" -o x.mp4 --set format=mp4 --set resiz
 check "a setting the engine refuses is reported" "Video dimensions must be even numbers." "$message"
 check "nothing is written for a failure" "no" "$([[ -e x.mp4 ]] && echo yes || echo no)"
 
+estimate=$("$corvelo" convert "my clip.mp4" --estimate --set format=webm 2>/dev/null)
+check "--estimate prints both estimates with their sentences" \
+  "Target bitrate · approximate; content and encoder affect size|Measured full short-clip preview · approximate until exported" \
+  "$(printf '%s' "$estimate" | python3 -c 'import json,sys; e=json.load(sys.stdin); print(e["calculated"]["method"] + "|" + e["measured"]["method"])')"
+check "--estimate writes nothing" "no" "$([[ -e "my clip-corvelo.webm" ]] && echo yes || echo no)"
+
 # The media libraries' own lines stay out of what the user reads.
 head -c 3000 "my clip.mp4" > cut.mp4
 message=$("$corvelo" probe cut.mp4 2>&1 >/dev/null)
