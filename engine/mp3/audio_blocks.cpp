@@ -33,14 +33,27 @@ AudioBlocks::AudioBlocks(std::span<const std::uint8_t> bytes)
   if (stream_ < 0) throw Failure(kAudioDecodeFailed);
   decoder_ = openDecoder(*input_->streams[stream_]);
   if (!decoder_) throw Failure(kAudioDecodeFailed);
+  timeBase_ = av_q2d(input_->streams[stream_]->time_base);
+  if (input_->start_time != AV_NOPTS_VALUE) origin_ = input_->start_time / static_cast<double>(AV_TIME_BASE);
+}
+
+void AudioBlocks::seek(double seconds) {
+  const auto target = static_cast<std::int64_t>((seconds + origin_) / timeBase_);
+  if (av_seek_frame(input_.get(), stream_, target, AVSEEK_FLAG_BACKWARD) < 0) return;
+  avcodec_flush_buffers(decoder_.get());
+  drained_ = false;
+  blockEnd_ = seconds;
 }
 
 const AVFrame* AudioBlocks::next() {
   for (;;) {
     const int received = avcodec_receive_frame(decoder_.get(), frame_.get());
     if (received >= 0) {
-      if (frame_->nb_samples > 0) return frame_.get();
-      continue;
+      if (frame_->nb_samples <= 0 || frame_->sample_rate <= 0) continue;
+      const std::int64_t stamp = frame_->best_effort_timestamp;
+      blockStart_ = stamp != AV_NOPTS_VALUE ? stamp * timeBase_ - origin_ : blockEnd_;
+      blockEnd_ = blockStart_ + static_cast<double>(frame_->nb_samples) / frame_->sample_rate;
+      return frame_.get();
     }
     if (received == AVERROR_EOF) return nullptr;
     // A damaged block is dropped; decoding goes on with the next packet.

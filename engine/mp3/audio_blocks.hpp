@@ -26,6 +26,14 @@ class AudioBlocks {
   // Damaged packets are skipped; a decoder that breaks down fails with
   // kAudioDecodeFailed.
   const AVFrame* next();
+  // Where the block next() gave last starts, in seconds on the file's own
+  // timeline (from its first timestamp); a block without a timestamp
+  // follows the one before.
+  double blockStart() const { return blockStart_; }
+  // Goes back or ahead to the last point at or before `seconds` the
+  // container can seek to; decoding starts afresh there. Nothing changes
+  // when the container cannot seek.
+  void seek(double seconds);
 
  private:
   bool feed();
@@ -36,6 +44,10 @@ class AudioBlocks {
   PacketPtr packet_;
   FramePtr frame_;
   bool drained_ = false;  // the decoder has been told that no packets follow
+  double timeBase_ = 0;
+  double origin_ = 0;      // the file's first timestamp, seconds
+  double blockStart_ = 0;
+  double blockEnd_ = 0;
 };
 
 }  // namespace corvelo

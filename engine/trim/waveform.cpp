@@ -6,11 +6,10 @@ extern "C" {
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "engine/failure.hpp"
-#include "engine/media/ffmpeg_handles.hpp"
-#include "engine/media/memory_io.hpp"
-#include "engine/probe/container_format.hpp"
+#include "engine/mp3/audio_blocks.hpp"
 #include "engine/trim/trim_context.hpp"
 
 namespace corvelo {
@@ -43,92 +42,26 @@ double samplePeak(const AVFrame& frame, int index) {
   return std::min(peak, 1.0);
 }
 
-// The file's first audio track, opened for decoding packet by packet.
-class AudioTrack {
- public:
-  explicit AudioTrack(std::span<const std::uint8_t> bytes)
-      : input_(open(bytes)), packet_(makePacket()), frame_(makeFrame()) {
-    if (avformat_find_stream_info(input_.get(), nullptr) < 0) throw Failure(kWaveformUndecodable);
-    stream_ = primaryStream(input_.get(), AVMEDIA_TYPE_AUDIO);
-    if (stream_ < 0) throw Failure(kWaveformUndecodable);
-    for (unsigned i = 0; i < input_->nb_streams; ++i) {
-      if (static_cast<int>(i) != stream_) input_->streams[i]->discard = AVDISCARD_ALL;
-    }
-    const AVStream& stream = *input_->streams[stream_];
-    decoder_ = openDecoder(stream, DecoderThreads::single);
-    if (!decoder_) throw Failure(kWaveformUndecodable);
-    timeBase_ = av_q2d(stream.time_base);
-    // Times are on the file's own timeline, which starts at its first timestamp.
-    if (input_->start_time != AV_NOPTS_VALUE) origin_ = input_->start_time / static_cast<double>(AV_TIME_BASE);
+// The file's first audio track, block by block; whatever fails there is the
+// waveform's own failure.
+std::unique_ptr<AudioBlocks> openTrack(std::span<const std::uint8_t> bytes) {
+  try {
+    return std::make_unique<AudioBlocks>(bytes);
+  } catch (const Failure&) {
+    throw Failure(kWaveformUndecodable);
   }
+}
 
-  // Moves to the last point at or before `seconds` the container can seek to.
-  void seek(double seconds) {
-    const auto target = static_cast<std::int64_t>((seconds + origin_) / timeBase_);
-    if (av_seek_frame(input_.get(), stream_, target, AVSEEK_FLAG_BACKWARD) >= 0) {
-      avcodec_flush_buffers(decoder_.get());
-      clock_.reset();
-      ended_ = false;
-    }
+const AVFrame* nextBlock(AudioBlocks& track, double& start, const CancelToken& cancel) {
+  if (cancel.cancelled()) throw Cancelled("Cancelled");
+  try {
+    const AVFrame* block = track.next();
+    start = track.blockStart();
+    return block;
+  } catch (const Failure&) {
+    throw Failure(kWaveformUndecodable);
   }
-
-  // The next decoded block and its start time in seconds; null at the end.
-  const AVFrame* next(double& start, const CancelToken& cancel) {
-    for (;;) {
-      const int received = avcodec_receive_frame(decoder_.get(), frame_.get());
-      if (received >= 0) {
-        if (frame_->nb_samples <= 0 || frame_->sample_rate <= 0) continue;
-        const std::int64_t pts = frame_->best_effort_timestamp;
-        start = pts != AV_NOPTS_VALUE ? pts * timeBase_ - origin_ : clock_.value_or(0);
-        clock_ = start + static_cast<double>(frame_->nb_samples) / frame_->sample_rate;
-        return frame_.get();
-      }
-      if (received == AVERROR_EOF) return nullptr;
-      if (received != AVERROR(EAGAIN) && received != AVERROR_INVALIDDATA) throw Failure(kWaveformUndecodable);
-      if (cancel.cancelled()) throw Cancelled("Cancelled");
-      if (!feed()) return nullptr;
-    }
-  }
-
- private:
-  static MemoryInput open(std::span<const std::uint8_t> bytes) {
-    const auto container = recognizeContainer(bytes);
-    const AVInputFormat* demuxer = container ? av_find_input_format(demuxerName(*container)) : nullptr;
-    try {
-      return MemoryInput(bytes, demuxer);
-    } catch (const Failure&) {
-      throw Failure(kWaveformUndecodable);
-    }
-  }
-
-  bool feed() {
-    if (ended_) return false;
-    while (av_read_frame(input_.get(), packet_.get()) >= 0) {
-      if (packet_->stream_index != stream_) {
-        av_packet_unref(packet_.get());
-        continue;
-      }
-      const int sent = avcodec_send_packet(decoder_.get(), packet_.get());
-      av_packet_unref(packet_.get());
-      // A damaged packet is skipped, as players skip it.
-      if (sent >= 0 || sent == AVERROR_INVALIDDATA) return true;
-      throw Failure(kWaveformUndecodable);
-    }
-    ended_ = true;
-    avcodec_send_packet(decoder_.get(), nullptr);
-    return true;
-  }
-
-  MemoryInput input_;
-  PacketPtr packet_;
-  FramePtr frame_;
-  CodecContextPtr decoder_;
-  int stream_ = -1;
-  double timeBase_ = 0;
-  double origin_ = 0;
-  std::optional<double> clock_;
-  bool ended_ = false;
-};
+}
 
 }  // namespace
 
@@ -136,7 +69,7 @@ std::vector<double> waveformPeaks(std::span<const std::uint8_t> bytes, double fr
                                   bool sampled, const CancelToken& cancel) {
   std::vector<double> peaks(static_cast<std::size_t>(bins), 0.0);
   if (!(to > from) || bins <= 0) return peaks;
-  AudioTrack track(bytes);
+  const std::unique_ptr<AudioBlocks> track = openTrack(bytes);
   const double span = to - from;
   double start = 0;
   if (sampled) {
@@ -146,8 +79,8 @@ std::vector<double> waveformPeaks(std::span<const std::uint8_t> bytes, double fr
       // A little before the centre: decoders such as MP3's need a few packets
       // before (the bit reservoir, the overlap of the transform) to give the
       // one at the centre in full.
-      track.seek(std::max(0.0, centre - kDecoderLeadIn));
-      while (const AVFrame* frame = track.next(start, cancel)) {
+      track->seek(std::max(0.0, centre - kDecoderLeadIn));
+      while (const AVFrame* frame = nextBlock(*track, start, cancel)) {
         const double end = start + static_cast<double>(frame->nb_samples) / frame->sample_rate;
         if (end <= centre) continue;
         double peak = 0;
@@ -158,8 +91,8 @@ std::vector<double> waveformPeaks(std::span<const std::uint8_t> bytes, double fr
     }
     return peaks;
   }
-  if (from > 0) track.seek(from);
-  while (const AVFrame* frame = track.next(start, cancel)) {
+  if (from > 0) track->seek(from);
+  while (const AVFrame* frame = nextBlock(*track, start, cancel)) {
     const double rate = frame->sample_rate;
     if (start >= to) break;
     for (int i = 0; i < frame->nb_samples; ++i) {
