@@ -7,14 +7,13 @@ CPU time, and whether the open page's workspace kept its item.
 
     python3 bench/channel_attacks.py build/corvelo
 """
-import json
 import os
-import re
 import socket
 import subprocess
 import sys
 import time
-import urllib.request
+
+from serve_session import ServeSession
 
 BIN = sys.argv[1] if len(sys.argv) > 1 else "build/corvelo"
 
@@ -30,31 +29,6 @@ def rss_mb(pid):
 def cpu_seconds(pid):
     fields = open(f"/proc/{pid}/stat").read().rsplit(")", 1)[1].split()
     return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
-
-
-class Server:
-    def __init__(self, nofile=None):
-        preexec = None
-        if nofile:
-            import resource
-            preexec = lambda: resource.setrlimit(resource.RLIMIT_NOFILE, (nofile, nofile))
-        self.proc = subprocess.Popen([BIN, "serve"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
-                                     preexec_fn=preexec, text=True)
-        line = self.proc.stdout.readline().strip()
-        match = re.match(r"http://127\.0\.0\.1:(\d+)/\?key=(\w+)", line)
-        self.port, self.key = int(match[1]), match[2]
-        self.host = f"127.0.0.1:{self.port}"
-        self.cookie = f"corvelo_key={self.key}"
-
-    def call(self, path, body=b"{}", content_type="application/json"):
-        request = urllib.request.Request(f"http://{self.host}{path}", data=body, method="POST",
-                                         headers={"Content-Type": content_type, "Cookie": self.cookie})
-        with urllib.request.urlopen(request, timeout=30) as answer:
-            return json.loads(answer.read() or b"null")
-
-    def stop(self):
-        self.proc.terminate()
-        self.proc.wait(timeout=10)
 
 
 def raw(port, head, body_bytes=0, chunk=1 << 16, timeout=30):
@@ -91,8 +65,8 @@ def raw(port, head, body_bytes=0, chunk=1 << 16, timeout=30):
 
 
 def main():
-    server = Server()
-    page = server.call("/ipc/openPage")["page"]
+    server = ServeSession(BIN)
+    page = server.open_page()
     wav = subprocess.run(["ffmpeg", "-v", "error", "-f", "lavfi", "-i", "sine=duration=0.5", "-f", "wav", "-"],
                          capture_output=True).stdout
     server.call(f"/upload?name=tone.wav&page={page}", wav, "application/octet-stream")
@@ -177,8 +151,8 @@ def main():
     server.stop()
 
     # 1,100 idle connections at a limit of 1,024 open files.
-    server = Server(nofile=1024)
-    page = server.call("/ipc/openPage")["page"]
+    server = ServeSession(BIN, nofile=1024)
+    page = server.open_page()
     idle = []
     for _ in range(1100):
         try:

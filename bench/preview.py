@@ -8,53 +8,33 @@ wait after the change). Repeated with alternating settings.
     python3 bench/preview.py build/corvelo
 """
 import json
-import re
-import socket
 import statistics
-import subprocess
 import sys
 import tempfile
 import time
-import urllib.request
-from pathlib import Path
+
+from serve_session import ServeSession, make_media
 
 BIN = sys.argv[1] if len(sys.argv) > 1 else "build/corvelo"
 ROUNDS = 5
-
-
-def make(folder, name, arguments):
-    path = Path(folder) / name
-    subprocess.run(["ffmpeg", "-nostdin", "-v", "error", "-y", *arguments.split(), str(path)], check=True)
-    return path.read_bytes()
 
 
 def main():
     folder = tempfile.mkdtemp()
     cases = [
         ("10 s 1080p H.264 -> 720p MP4", "clip.mp4",
-         make(folder, "clip.mp4", "-f lavfi -i testsrc2=size=1920x1080:rate=30 -t 10 -c:v libx264 -preset veryfast -pix_fmt yuv420p"),
+         make_media(folder, "clip.mp4", "-f lavfi -i testsrc2=size=1920x1080:rate=30 -t 10 -c:v libx264 -preset veryfast -pix_fmt yuv420p"),
          [{"format": "mp4", "resizeMode": "height", "height": 720, "quality": 70},
           {"format": "mp4", "resizeMode": "height", "height": 720, "quality": 80}]),
         ("12 MP photo -> WebP q75", "photo.png",
-         make(folder, "photo.png", "-f lavfi -i testsrc2=size=4000x3000 -frames:v 1"),
+         make_media(folder, "photo.png", "-f lavfi -i testsrc2=size=4000x3000 -frames:v 1"),
          [{"format": "webp", "quality": 75}, {"format": "webp", "quality": 76}]),
     ]
     for name, file_name, data, changes in cases:
-        server = subprocess.Popen([BIN, "serve"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
-        match = re.match(r"http://127\.0\.0\.1:(\d+)/\?key=(\w+)", server.stdout.readline().strip())
-        origin, cookie = f"http://127.0.0.1:{match[1]}", f"corvelo_key={match[2]}"
-
-        def call(path, body, content_type="application/json"):
-            request = urllib.request.Request(origin + path, data=body, method="POST",
-                                             headers={"Content-Type": content_type, "Cookie": cookie})
-            with urllib.request.urlopen(request, timeout=120) as answer:
-                return json.loads(answer.read())
-
+        server = ServeSession(BIN)
+        call = server.call
         try:
-            page = call("/ipc/openPage", b"{}")["page"]
-            stream = socket.create_connection(("127.0.0.1", int(match[1])))
-            stream.sendall(f"GET /events?page={page} HTTP/1.1\r\nHost: 127.0.0.1:{match[1]}\r\n"
-                           f"Cookie: {cookie}\r\n\r\n".encode())
+            page = server.open_page()
             item = call(f"/upload?name={file_name}&page={page}", data, "application/octet-stream")["added"][0]
             times = []
             for round_ in range(ROUNDS * len(changes)):
@@ -75,8 +55,7 @@ def main():
             print(f"{name}: " + ", ".join(f"{t:.0f}" for t in times) +
                   f" ms; median {statistics.median(times):.0f} ms ({estimate.get('method')})")
         finally:
-            server.terminate()
-            server.wait()
+            server.stop()
 
 
 main()
