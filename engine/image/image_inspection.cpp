@@ -1,6 +1,7 @@
 #include "engine/image/image_inspection.hpp"
 
 #include <algorithm>
+#include <string>
 
 #include "engine/image/create_canvas.hpp"
 #include "engine/image/picture_encoders.hpp"
@@ -9,6 +10,15 @@
 #include "engine/math/round.hpp"
 
 namespace corvelo {
+namespace {
+
+// Pictures a web view shows as they are. Any other (HEIC, AVIF) is shown,
+// and decoded again, from a PNG of the decoded picture.
+bool webViewShows(const std::string& type) {
+  return type == "image/png" || type == "image/jpeg" || type == "image/webp" || type == "image/gif";
+}
+
+}  // namespace
 
 ImageFacts inspectImage(const MediaFile& file) {
   DecodedStillImage decoded = decodeStillImage(&file, file);
@@ -24,8 +34,9 @@ ImageFacts inspectImage(const MediaFile& file) {
   facts.width = width;
   facts.height = height;
   facts.thumbnail = encodePng(createCanvas(picture, thumbWidth, thumbHeight));
-  if (decoded.fromCodecWorker) {
-    facts.preview = MediaFile{file.name, "image/png", std::make_shared<const Bytes>(encodePng(picture)), file.modifiedMs};
+  if (decoded.fromCodecWorker || !webViewShows(file.mimeType)) {
+    facts.preview = MediaFile{file.name, "image/png", std::make_shared<const Bytes>(encodePng(picture, kFastPng)),
+                              file.modifiedMs};
   } else {
     facts.preview = file;
   }

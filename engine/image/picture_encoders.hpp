@@ -8,8 +8,13 @@ namespace corvelo {
 
 inline constexpr const char* kCannotEncodeText = "This browser cannot encode the requested image format.";
 
+// How hard zlib works: outputs use its default; pictures made only to be
+// shown or decoded again soon use its fastest level.
+enum class PngEffort { normal, fast };
+inline constexpr PngEffort kFastPng = PngEffort::fast;
+
 // A lossless RGBA PNG (libspng).
-Bytes encodePng(const Canvas& canvas);
+Bytes encodePng(const Canvas& canvas, PngEffort effort = PngEffort::normal);
 
 // A baseline JPEG (libjpeg-turbo, 4:2:0) at `quality` 0–100 on libjpeg's
 // scale, with the canvas laid over white.

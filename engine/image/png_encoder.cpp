@@ -18,7 +18,7 @@ struct MallocFree {
 
 }  // namespace
 
-Bytes encodePng(const Canvas& canvas) {
+Bytes encodePng(const Canvas& canvas, PngEffort effort) {
   std::unique_ptr<spng_ctx, SpngFree> context(spng_ctx_new(SPNG_CTX_ENCODER));
   if (!context) throw std::bad_alloc();
   spng_ihdr header{};
@@ -26,6 +26,9 @@ Bytes encodePng(const Canvas& canvas) {
   header.height = static_cast<std::uint32_t>(canvas.height());
   header.bit_depth = 8;
   header.color_type = SPNG_COLOR_TYPE_TRUECOLOR_ALPHA;
+  if (effort == PngEffort::fast && spng_set_option(context.get(), SPNG_IMG_COMPRESSION_LEVEL, 1) != 0) {
+    throw Failure(kCannotEncodeText);
+  }
   if (spng_set_option(context.get(), SPNG_ENCODE_TO_BUFFER, 1) != 0 || spng_set_ihdr(context.get(), &header) != 0 ||
       spng_encode_image(context.get(), nullptr, 0, SPNG_FMT_PNG, SPNG_ENCODE_PROGRESSIVE | SPNG_ENCODE_FINALIZE) != 0) {
     throw Failure(kCannotEncodeText);

@@ -166,6 +166,12 @@ TEST_F(StillImageDecode, DecodesHeicAndNamesTheHeicFailure) {
   ASSERT_EQ(picture.height(), 8);
   expectRedAndBlue(picture, {2, 4}, {13, 4}, 40);
 
+  // A web view cannot show HEIC: its preview is a PNG of the decoded picture,
+  // and decoding that preview again gives the same picture.
+  const ImageFacts facts = inspectImage(file);
+  EXPECT_EQ(facts.preview.mimeType, "image/png");
+  expectRedAndBlue(loadImage(facts.preview), {2, 4}, {13, 4}, 40);
+
   Bytes broken(heic.begin(), heic.begin() + 40);
   try {
     loadImage(mediaFile("broken.heic", broken, "image/heic"));
