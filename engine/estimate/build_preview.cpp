@@ -40,6 +40,7 @@ struct Request {
 
 MediaFile fileOf(SharedBytes bytes, std::string mimeType) { return {"", std::move(mimeType), std::move(bytes), 0}; }
 
+// Preview stills live only while they are shown: PNG at zlib's fastest level.
 MediaFile pngFile(Bytes png) { return fileOf(std::make_shared<const Bytes>(std::move(png)), "image/png"); }
 
 FrameSize outputSize(const Request& request) {
@@ -110,7 +111,9 @@ void previewPicture(const Request& request, PreviewResult& result) {
     picture = fileOf(encoded.blob, encoded.mimeType);
   }
   const double bytes = static_cast<double>(picture.bytes->size());
-  if (settings.format == OutputFormat::png || settings.format == OutputFormat::jpg) {
+  // Web views show PNG, JPEG and WebP as they are; an AVIF is shown as a PNG of it.
+  if (settings.format == OutputFormat::png || settings.format == OutputFormat::jpg ||
+      settings.format == OutputFormat::webp) {
     checkReadablePicture(picture.view());
     result.output = picture;
   } else {
@@ -168,7 +171,7 @@ void previewOutput(const Request& request, PreviewResult& result) {
 std::optional<MediaFile> originalStill(const ConversionSource& item, double position, const MediaFile* stillPreview) {
   if (isStillImage(item.facts)) return stillPreview ? *stillPreview : item.file;
   if (!hasPicture(item.facts)) return std::nullopt;
-  return pngFile(encodePng(renderSourceFrame(RenderItem{item.facts, item.file}, position)));
+  return pngFile(encodePng(renderSourceFrame(RenderItem{item.facts, item.file}, position), kFastPng));
 }
 
 }  // namespace

@@ -253,7 +253,8 @@ TEST_F(BuildPreview, StillImageToAPictureIsTheExportItself) {
   const Case cases[] = {
       {OutputFormat::png, "image/png", 0},
       {OutputFormat::jpg, "image/jpeg", 60},
-      {OutputFormat::webp, "image/png", 60},  // shown as a PNG of the decoded WebP
+      {OutputFormat::webp, "image/webp", 60},
+      {OutputFormat::avif, "image/png", 60},  // shown as a PNG of the decoded AVIF
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(formatKey(c.format));
@@ -269,7 +270,7 @@ TEST_F(BuildPreview, StillImageToAPictureIsTheExportItself) {
     EXPECT_EQ(result.estimate, (SizeEstimate{bytes, bytes, kImageMethod}));
     ASSERT_TRUE(result.output);
     EXPECT_EQ(result.output->mimeType, c.outputType);
-    if (c.format == OutputFormat::png) {
+    if (c.format != OutputFormat::avif) {
       EXPECT_EQ(*result.output->bytes, *exported.blob);
     }
     const Canvas output = pictureOf(result.output);

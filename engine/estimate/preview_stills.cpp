@@ -19,18 +19,18 @@ Canvas readPicture(std::span<const std::uint8_t> picture) {
 }  // namespace
 
 Bytes videoStillPng(std::span<const std::uint8_t> clip, double seconds, double duration, FrameSize size) {
-  return encodePng(renderVideoFrame(clip, seconds, duration, size));
+  return encodePng(renderVideoFrame(clip, seconds, duration, size), kFastPng);
 }
 
 Bytes firstGifFramePng(std::span<const std::uint8_t> file) {
   GifSource source(file, true);
   Canvas canvas(source.width(), source.height());
   source.drawWith(file, canvas, 0);
-  return encodePng(canvas);
+  return encodePng(canvas, kFastPng);
 }
 
 void checkReadablePicture(std::span<const std::uint8_t> picture) { readPicture(picture); }
 
-Bytes decodedPicturePng(std::span<const std::uint8_t> picture) { return encodePng(readPicture(picture)); }
+Bytes decodedPicturePng(std::span<const std::uint8_t> picture) { return encodePng(readPicture(picture), kFastPng); }
 
 }  // namespace corvelo
