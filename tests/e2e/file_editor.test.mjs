@@ -8,29 +8,15 @@
 
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
-import { mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, before, describe, test } from "node:test";
 
-import { endSession, makePng, openWithFiles, startSession } from "./harness.mjs";
+import { endSession, makeClip, makePng, openWithFiles, startSession } from "./harness.mjs";
 
 const TEST_TIMEOUT = { timeout: 240_000 };
 const VIEWPORT = { width: 1180, height: 900 };
-
-/** An H.264 MP4 made by the ffmpeg tool, with a sine tone when `sound` is set. */
-function makeClip(dir, name, seconds, sound) {
-  const file = join(dir, name);
-  const input = ["-f", "lavfi", "-i", `testsrc2=size=320x240:rate=15:duration=${seconds}`];
-  if (sound) input.push("-f", "lavfi", "-i", `sine=frequency=440:duration=${seconds}`);
-  execFileSync("ffmpeg", [
-    "-v", "error", "-y", ...input,
-    "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p",
-    ...(sound ? ["-c:a", "aac", "-shortest"] : ["-an"]),
-    file,
-  ]);
-  return readFileSync(file);
-}
 
 function probeDuration(file) {
   return Number(execFileSync("ffprobe", ["-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0", file], { encoding: "utf8" }).trim());

@@ -1,7 +1,10 @@
 // Shared by the browser tests: Chromium through playwright-core, `corvelo
-// serve` started and stopped, and tiny media written byte by byte.
-import { spawn } from "node:child_process";
+// serve` started and stopped, tiny media written byte by byte, and clips
+// made by the ffmpeg tool.
+import { execFileSync, spawn } from "node:child_process";
+import { readFileSync } from "node:fs";
 import { createRequire } from "node:module";
+import { join } from "node:path";
 import { deflateSync } from "node:zlib";
 
 const require = createRequire(new URL("../../web/package.json", import.meta.url));
@@ -164,4 +167,18 @@ export async function openWithFiles(context, origin, files) {
   await page.getByRole("button", { name: "Choose files" }).click();
   await (await chooser).setFiles(files);
   return { page, problems };
+}
+
+/** An H.264 MP4 made by the ffmpeg tool, with a sine tone when `sound` is set. */
+export function makeClip(dir, name, seconds, sound) {
+  const file = join(dir, name);
+  const input = ["-f", "lavfi", "-i", `testsrc2=size=320x240:rate=15:duration=${seconds}`];
+  if (sound) input.push("-f", "lavfi", "-i", `sine=frequency=440:duration=${seconds}`);
+  execFileSync("ffmpeg", [
+    "-v", "error", "-y", ...input,
+    "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p",
+    ...(sound ? ["-c:a", "aac", "-shortest"] : ["-an"]),
+    file,
+  ]);
+  return readFileSync(file);
 }

@@ -4,6 +4,9 @@ import type { Item, PreviewState } from "../state/snapshot";
 import { intents } from "../state/workspace_client";
 import { isAudioFormat, isImageFormat } from "../settings/visibility";
 import { trimRange } from "../editor/trim/trim_rules";
+import { PLAYBACK_TEXTS, PreviewPlayback, startPosition, type PlaybackPlan } from "./playback";
+import { provideCommitPreviewPosition } from "./commit_position";
+import { useStillZoom } from "./useStillZoom";
 import {
   formatOf,
   hasPicture,
@@ -34,47 +37,96 @@ const VIEWS: { view: PreviewView; label: string; name: string }[] = [
 // The divider stays where the user left it when another item is shown.
 let keptDivider = 50;
 
-type Playing = null | { source: "original" | "output" };
+type PlayState = "idle" | "starting" | "playing";
+
+/** How many more times a GIF output plays after the first. */
+function gifRepeats(settings: Item["settings"]): number {
+  const loop = typeof settings.gifLoop === "string" ? settings.gifLoop : "forever";
+  if (loop === "forever") return Infinity;
+  if (loop === "repeat") return typeof settings.gifRepeat === "number" ? Math.max(0, settings.gifRepeat) : 1;
+  return 0;
+}
+
+/** A fresh address for a GIF shown as an image, so its animation starts again. */
+const restarted = (url: string, run: number) => `${url}${url.includes("?") ? "&" : "?"}play=${run}`;
 
 /**
  * The current item's original beside its encoded output: four layouts, zoom
- * for still images, and a position slider with simple playback for clips.
+ * and pan for still images, and synchronized playback of both sides for clips.
  */
 export function MediaPreview({ item, preview, disabled }: MediaPreviewProps) {
   const [view, setView] = useState<PreviewView>("slider");
   const [divider, setDividerState] = useState(keptDivider);
-  const [zoom, setZoom] = useState(1);
-  const [playing, setPlaying] = useState<Playing>(null);
+  const [playState, setPlayState] = useState<PlayState>("idle");
+  const [playhead, setPlayhead] = useState(0);
+  const [gifRun, setGifRun] = useState(0);
   const [playError, setPlayError] = useState("");
   const [dragPosition, setDragPosition] = useState<number | null>(null);
   const [sound, setSound] = useState(false);
-  const player = useRef<HTMLVideoElement>(null);
-
-  // Another item starts again from the comparison, unzoomed.
-  useEffect(() => {
-    setView("slider");
-    setZoom(1);
-    setPlaying(null);
-    setPlayError("");
-    setDragPosition(null);
-  }, [item.id]);
-
-  // A new preview (or a change that asks for one) ends playback.
-  const settingsKey = JSON.stringify(item.settings);
-  useEffect(() => {
-    if (playing === null) return;
-    setPlaying(null);
-    setDragPosition(null);
-  }, [preview?.clip, preview?.loading, settingsKey]);
-
-  const setDivider = (value: number) => {
-    keptDivider = value;
-    setDividerState(value);
-  };
+  const playback = useRef(new PreviewPlayback());
+  const playPlan = useRef<PlaybackPlan | null>(null);
+  const originalCanvas = useRef<HTMLCanvasElement>(null);
+  const outputCanvas = useRef<HTMLCanvasElement>(null);
+  const stage = useRef<HTMLDivElement>(null);
 
   const format = formatOf(item);
   const still = item.kind === "image";
   const picture = hasPicture(item);
+  const shown = preview !== null && (preview.original !== undefined || preview.output !== undefined) ? preview : null;
+  const zoomable = still && picture && shown !== null;
+  const { zoom, setZoom, handlers, transform } = useStillZoom(stage, zoomable, item.id);
+
+  const range = positionRange(item);
+  const trim = trimRange(item);
+  const cursor = Math.min(Math.max(item.cursor, range.min), range.max);
+
+  const commit = (seconds: number) => {
+    const kept = Math.min(Math.max(seconds, range.min), range.max);
+    if (Math.abs(kept - item.cursor) > 0.005) return intents.setPreviewPosition(item.id, kept).then(() => undefined);
+    return Promise.resolve();
+  };
+
+  const stop = (commitPosition: boolean): Promise<void> => {
+    if (!playback.current.active && playState === "idle") return Promise.resolve();
+    const head = playback.current.stop();
+    playPlan.current = null;
+    setPlayState("idle");
+    setDragPosition(null);
+    return commitPosition ? commit(head) : Promise.resolve();
+  };
+
+  // Exports of a single frame take it where playback stopped.
+  const stopRef = useRef(stop);
+  stopRef.current = stop;
+  useEffect(() => provideCommitPreviewPosition(() => stopRef.current(true)), []);
+  useEffect(() => () => void playback.current.stop(), []);
+
+  // Another item starts again from the comparison.
+  useEffect(() => {
+    setView("slider");
+    setPlayError("");
+  }, [item.id]);
+
+  // Any change of the item, its settings, its position or the preview ends playback.
+  const settingsKey = JSON.stringify(item.settings);
+  useEffect(() => {
+    void stop(false);
+    setPlayError("");
+  }, [item.id, settingsKey, item.cursor, disabled, preview?.clip, preview?.loading]);
+
+  useEffect(() => {
+    playback.current.setSound(sound && view === "original", sound && view !== "original");
+  }, [sound, view]);
+
+  const setDivider = (value: number) => {
+    keptDivider = Math.min(100, Math.max(0, Math.round(value)));
+    setDividerState(keptDivider);
+  };
+
+  function chooseView(value: PreviewView) {
+    if (playState !== "idle" && value !== view) void stop(true);
+    setView(value);
+  }
 
   const layoutGroup = (
     <div class="media-preview__views" role="group" aria-label="Preview layout">
@@ -105,101 +157,90 @@ export function MediaPreview({ item, preview, disabled }: MediaPreviewProps) {
     );
   }
 
-  const shown = preview !== null && (preview.original !== undefined || preview.output !== undefined) ? preview : null;
   const loading = preview?.loading === true;
-  const range = positionRange(item);
-  const trim = trimRange(item);
-  const cursor = Math.min(Math.max(item.cursor, range.min), range.max);
-  const position = dragPosition ?? cursor;
-  // The original plays in its own view, and beside a single output frame; else the encoded section plays.
-  const originalPlays = view === "original" || (isImageFormat(format) && view !== "output");
-  const playSource: "original" | "output" | null = originalPlays
-    ? item.preview !== undefined && item.kind === "video"
-      ? "original"
-      : null
-    : preview?.clip !== undefined
-      ? "output"
-      : null;
-  const playable = !still && preview?.current !== false && playSource !== null && shown !== null;
+  const playing = playState !== "idle";
+  const position = playState === "playing" ? Math.min(Math.max(playhead, range.min), range.max) : (dragPosition ?? cursor);
+  const imageOutput = isImageFormat(format);
+  const gifOutput = format === "gif";
+  const outputClip = preview?.clip !== undefined && !imageOutput ? preview.clip : undefined;
+  const playable =
+    !still &&
+    shown !== null &&
+    preview?.current !== false &&
+    (view === "original" || outputClip !== undefined || (imageOutput && view !== "output"));
   const error = playError !== "" ? playError : (preview?.error ?? "");
 
-  const commit = (seconds: number) => {
-    const kept = Math.min(Math.max(seconds, range.min), range.max);
-    if (Math.abs(kept - item.cursor) > 0.005) void intents.setPreviewPosition(item.id, kept);
-  };
-
-  // The playhead on the source timeline: the output clip starts at the section start.
-  const playhead = (): number | null => {
-    const video = player.current;
-    if (video === null || playing === null) return null;
-    return playing.source === "output" ? (preview?.start ?? 0) + video.currentTime : video.currentTime;
-  };
-
-  // Leaving the output view, or switching the original on or off, ends playback at its playhead.
-  function chooseView(value: PreviewView) {
-    if (playing !== null && value !== view) stop(true);
-    setView(value);
-  }
-
-  const stop = (commitPosition: boolean) => {
-    const head = playhead();
-    player.current?.pause();
-    setPlaying(null);
-    setDragPosition(null);
-    if (commitPosition && head !== null) commit(head);
-  };
-
-  const togglePlay = () => {
-    if (playing !== null) return stop(true);
-    if (playSource === null) return;
+  const startPlayback = () => {
+    if (!playable) return;
+    const needsOriginal = !(view === "output" && !gifOutput);
+    const originalGif = item.previewType === "image/gif";
+    if (needsOriginal && item.preview === undefined && !originalGif) {
+      setPlayError(PLAYBACK_TEXTS.noOriginal);
+      return;
+    }
+    const section =
+      outputClip !== undefined && preview?.start !== undefined && preview.end !== undefined
+        ? { start: preview.start, end: preview.end }
+        : trim;
+    const outputVideo = outputClip !== undefined && !gifOutput ? outputClip : undefined;
+    const gifClock = (gifOutput && outputClip !== undefined) || (needsOriginal && originalGif);
+    const clock = view === "output" && outputVideo !== undefined ? "output" : gifClock ? "gif" : "original";
+    const plan: PlaybackPlan = {
+      original: needsOriginal && item.preview !== undefined ? { url: item.preview, gif: originalGif } : undefined,
+      outputVideo,
+      clock,
+      sectionStart: section.start,
+      sectionEnd: section.end,
+      // A GIF shown as an image always starts from its first frame.
+      from: clock === "gif" ? section.start : startPosition(cursor, section.start, section.end),
+      repeats: gifOutput && outputClip !== undefined ? gifRepeats(item.settings) : 0,
+      originalSound: sound && view === "original",
+      outputSound: sound && view !== "original",
+    };
+    playPlan.current = plan;
     setPlayError("");
-    setPlaying({ source: playSource });
-  };
-
-  const startAt = (video: HTMLVideoElement) => {
-    const sectionStart = playing?.source === "output" ? (preview?.start ?? 0) : 0;
-    const sectionEnd = playing?.source === "output" ? (preview?.end ?? trim.end) : trim.end;
-    // From the start again when the position is at the end of what plays.
-    const from = cursor >= sectionEnd - 0.1 ? sectionStart : Math.max(sectionStart, cursor);
-    video.currentTime = Math.max(0, from - sectionStart);
-    video.play().catch(() => {
-      setPlaying(null);
-      setPlayError("This browser cannot play the original inline. Still-frame previews remain available.");
+    setPlayhead(plan.from);
+    setPlayState("starting");
+    void playback.current.start(plan, {
+      canvases: () => ({ original: originalCanvas.current, output: outputCanvas.current }),
+      onStarted: () => {
+        setGifRun((run) => run + 1);
+        setPlayState("playing");
+      },
+      onFrame: (head) => setPlayhead((last) => (Math.abs(last - head) >= 0.01 ? head : last)),
+      onLoop: () => setGifRun((run) => run + 1),
+      onEnded: (head) => {
+        playPlan.current = null;
+        setPlayState("idle");
+        void commit(head);
+      },
+      onError: (text) => {
+        playPlan.current = null;
+        setPlayState("idle");
+        setPlayError(text);
+      },
     });
   };
 
-  const playerFor = (source: "original" | "output", poster: string | undefined) =>
-    playing?.source === source ? (
-      <video
-        ref={player}
-        class="media-preview__video"
-        src={source === "output" ? preview?.clip : item.preview}
-        poster={poster}
-        muted={!sound}
-        playsInline
-        preload="auto"
-        onLoadedMetadata={(event) => startAt(event.currentTarget)}
-        onTimeUpdate={() => {
-          const head = playhead();
-          if (head !== null) setDragPosition(Math.min(Math.max(head, range.min), range.max));
-        }}
-        onEnded={() => stop(true)}
-        onError={() => {
-          setPlaying(null);
-          setPlayError("This browser cannot play the original inline. Still-frame previews remain available.");
-        }}
-      />
-    ) : null;
+  const togglePlay = () => {
+    if (playing) void stop(true);
+    else startPlayback();
+  };
 
-  const zoomStyle = still && zoom !== 1 ? { transform: `scale(${zoom})` } : undefined;
+  const plan = playState === "playing" ? playPlan.current : null;
+  const stillStyle = transform !== undefined ? { transform } : undefined;
 
-  const originalPicture = () =>
-    playerFor("original", shown?.original) ??
-    (shown?.original !== undefined ? (
-      <img class="media-preview__still" src={shown.original} alt="Original frame" style={zoomStyle} draggable={false} />
+  const originalPicture = () => {
+    if (plan?.original?.gif === true) {
+      return <img class="media-preview__video" src={restarted(plan.original.url, gifRun)} alt="Original frame" />;
+    }
+    if (plan?.original !== undefined) return <canvas ref={originalCanvas} class="media-preview__video" />;
+    return shown?.original !== undefined ? (
+      <img class="media-preview__still" src={shown.original} alt="Original frame" style={stillStyle} draggable={false} />
     ) : (
       <p class="media-preview__empty">No visual frame.</p>
-    ));
+    );
+  };
 
   const outputPicture = () => {
     if (isAudioFormat(format)) {
@@ -214,10 +255,12 @@ export function MediaPreview({ item, preview, disabled }: MediaPreviewProps) {
         </div>
       );
     }
-    const video = playerFor("output", shown?.output);
-    if (video !== null) return video;
+    if (plan?.outputVideo !== undefined) return <canvas ref={outputCanvas} class="media-preview__video" />;
+    if (plan !== null && gifOutput && outputClip !== undefined) {
+      return <img class="media-preview__video" src={restarted(outputClip, gifRun)} alt="Encoded output frame" />;
+    }
     return shown?.output !== undefined ? (
-      <img class="media-preview__still" src={shown.output} alt="Encoded output frame" style={zoomStyle} draggable={false} />
+      <img class="media-preview__still" src={shown.output} alt="Encoded output frame" style={stillStyle} draggable={false} />
     ) : (
       <p class="media-preview__empty">Output preview unavailable.</p>
     );
@@ -226,7 +269,9 @@ export function MediaPreview({ item, preview, disabled }: MediaPreviewProps) {
   const outputCaption = `Output · ${format.toUpperCase()}`;
   const figure = (caption: string, content: preact.ComponentChildren) => (
     <figure class="media-preview__figure">
-      <div class="media-preview__frame">{content}</div>
+      <div class="media-preview__frame" data-pane="">
+        {content}
+      </div>
       <figcaption>{caption}</figcaption>
     </figure>
   );
@@ -249,7 +294,7 @@ export function MediaPreview({ item, preview, disabled }: MediaPreviewProps) {
         );
       case "slider":
         return (
-          <div class="media-preview__compare" style={{ "--divider": `${divider}%` }}>
+          <div class="media-preview__compare" data-pane="" style={{ "--divider": `${divider}%` }}>
             <div class="media-preview__layer">{originalPicture()}</div>
             <div class="media-preview__layer media-preview__layer--output">{outputPicture()}</div>
             <span class="media-preview__tag media-preview__tag--original">Original</span>
@@ -257,16 +302,7 @@ export function MediaPreview({ item, preview, disabled }: MediaPreviewProps) {
             <span class="media-preview__divider" aria-hidden="true">
               <span class="media-preview__handle">‹ ›</span>
             </span>
-            <input
-              class="media-preview__divider-control"
-              type="range"
-              min={0}
-              max={100}
-              step={1}
-              value={divider}
-              aria-label="Comparison divider"
-              onInput={(event) => setDivider(Number(event.currentTarget.value))}
-            />
+            <DividerControl value={divider} onChange={setDivider} touchKeepsPosition={still} />
           </div>
         );
     }
@@ -274,6 +310,7 @@ export function MediaPreview({ item, preview, disabled }: MediaPreviewProps) {
 
   const tip = still ? null : sectionTip(item, shown);
   const status = previewStatus(item, preview);
+  const zoomed = zoomable && zoom > 1;
 
   return (
     <div class="media-preview">
@@ -294,10 +331,13 @@ export function MediaPreview({ item, preview, disabled }: MediaPreviewProps) {
         )}
       </div>
       <div
-        class="media-preview__stage"
+        ref={stage}
+        class={`media-preview__stage${zoomable ? " media-preview__stage--zoomable" : ""}${zoomed ? " media-preview__stage--zoomed" : ""}`}
         role="region"
         aria-label={still ? "Preview image area" : "Video preview"}
         aria-busy={loading}
+        tabIndex={zoomed ? 0 : undefined}
+        {...handlers}
       >
         {stageContent()}
         {loading && shown !== null && (
@@ -312,11 +352,11 @@ export function MediaPreview({ item, preview, disabled }: MediaPreviewProps) {
           <button
             type="button"
             class="media-preview__play"
-            aria-label={playing !== null ? "Pause preview" : "Play preview"}
-            disabled={disabled || (playing === null && (loading || !playable))}
+            aria-label={playing ? "Pause preview" : "Play preview"}
+            disabled={disabled || loading || playState === "starting" || (!playing && !playable)}
             onClick={togglePlay}
           >
-            {playing !== null ? "Pause" : "▶ Play"}
+            {playState === "starting" ? "…" : playing ? "Pause" : "▶ Play"}
           </button>
           <input
             class="media-preview__position"
@@ -326,11 +366,11 @@ export function MediaPreview({ item, preview, disabled }: MediaPreviewProps) {
             max={range.max}
             step={0.01}
             value={position}
-            disabled={disabled || playing !== null}
+            disabled={disabled || playing}
             onInput={(event) => setDragPosition(Number(event.currentTarget.value))}
             onChange={(event) => {
               setDragPosition(null);
-              commit(Number(event.currentTarget.value));
+              void commit(Number(event.currentTarget.value));
             }}
           />
           <span class="media-preview__time">{timeText(position, trim.end)}</span>
@@ -342,7 +382,9 @@ export function MediaPreview({ item, preview, disabled }: MediaPreviewProps) {
       )}
       <p class="media-preview__line">
         {still ? (
-          "Scroll or pinch to zoom."
+          zoomable ? (
+            `Scroll or pinch to zoom.${zoomed ? " Drag to pan, or focus the preview and use the arrow keys." : ""}`
+          ) : null
         ) : tip !== null ? (
           <>
             <SectionTipButton tip={tip} />
@@ -358,6 +400,58 @@ export function MediaPreview({ item, preview, disabled }: MediaPreviewProps) {
         {error}
       </p>
     </div>
+  );
+}
+
+/**
+ * The comparison divider: pressing captures the pointer and moves the divider
+ * to it (a touch on a still only grabs it, so a pinch is not mistaken for a
+ * move); moving while captured and releasing move it too.
+ */
+function DividerControl({
+  value,
+  onChange,
+  touchKeepsPosition,
+}: {
+  value: number;
+  onChange: (value: number) => void;
+  touchKeepsPosition: boolean;
+}) {
+  // While the pointer is down the pointer decides, not the control's own thumb arithmetic.
+  const pressed = useRef(false);
+  const toPointer = (event: PointerEvent) => {
+    const rect = (event.currentTarget as HTMLElement).getBoundingClientRect();
+    if (rect.width > 0) onChange(((event.clientX - rect.left) / rect.width) * 100);
+  };
+  return (
+    <input
+      class="media-preview__divider-control"
+      type="range"
+      min={0}
+      max={100}
+      step={1}
+      value={value}
+      aria-label="Comparison divider"
+      onInput={(event) => {
+        if (pressed.current) event.currentTarget.value = String(value);
+        else onChange(Number(event.currentTarget.value));
+      }}
+      onPointerDown={(event) => {
+        pressed.current = true;
+        (event.currentTarget as HTMLElement).setPointerCapture?.(event.pointerId);
+        if (!(touchKeepsPosition && event.pointerType === "touch")) toPointer(event);
+      }}
+      onPointerMove={(event) => {
+        if ((event.currentTarget as HTMLElement).hasPointerCapture?.(event.pointerId)) toPointer(event);
+      }}
+      onPointerUp={(event) => {
+        if ((event.currentTarget as HTMLElement).hasPointerCapture?.(event.pointerId)) toPointer(event);
+        pressed.current = false;
+      }}
+      onPointerCancel={() => {
+        pressed.current = false;
+      }}
+    />
   );
 }
 

@@ -3,6 +3,7 @@
 
 import { invoke, onDisconnected, onHostEvent, openPage } from "../channel/channel";
 import { readStoredPattern } from "../naming/default_pattern";
+import { commitPreviewPosition } from "../preview/commit_position";
 import type { ConflictPolicy, IntentAnswer, SampleGroup, Snapshot, ToolTab } from "./snapshot";
 import { createStore } from "./store";
 
@@ -81,7 +82,11 @@ export const intents = {
     send("changeItemSettings", itemIds === undefined ? { change } : { change, itemIds }),
   setDefaultPattern: (pattern: string | null) => send("setDefaultPattern", { pattern }),
   renameOutput: (id: string, mode: NamingMode, text: string) => send("renameOutput", { id, mode, text }),
-  exportItems: (ids?: string[]) => send("exportItems", ids === undefined ? {} : { ids }),
+  /** A playing preview stops first, so a frame is taken where it stopped. */
+  exportItems: async (ids?: string[]) => {
+    await commitPreviewPosition();
+    return send("exportItems", ids === undefined ? {} : { ids });
+  },
   cancelExport: () => send("cancelExport"),
   saveOutputs: (ids?: string[]) => send("saveOutputs", ids === undefined ? {} : { ids }),
   openFiles: (managingBatch: boolean) => send("openFiles", { managingBatch }),
