@@ -7,7 +7,8 @@ import { intents } from "../state/workspace_client";
 import { AudioPreview } from "../preview/AudioPreview";
 import { MediaPreview } from "../preview/MediaPreview";
 import { SizeComparison } from "../preview/SizeComparison";
-import { editorStatusLine, itemFacts, shownError } from "../workspace/rules";
+import { ComparisonRows } from "../preview/ComparisonRows";
+import { editorStatusLine, shownError } from "../workspace/rules";
 import { AudioPanel } from "./AudioPanel";
 import { BackgroundPanel } from "./BackgroundPanel";
 import { isImageClip, shownTab, toolTabsFor } from "./editor_rules";
@@ -55,11 +56,16 @@ export function FileEditor({ s, item, busy, onRename, onEditDuration }: FileEdit
         </button>
       </div>
       <div class="file-editor__details">
-        <p class="file-editor__facts">{itemFacts(item)}</p>
-        <OutputNameButton item={item} disabled={busy} onRename={onRename} />
-        {isImageClip(item) && (
-          <ImageDurationButton item={item} defaultSeconds={s.sequence.seconds} disabled={busy} onOpen={onEditDuration} />
-        )}
+        <ComparisonRows
+          item={item}
+          showNames={false}
+          filename={<OutputNameButton item={item} disabled={busy} onRename={onRename} />}
+          durationControl={
+            isImageClip(item) ? (
+              <ImageDurationButton item={item} defaultSeconds={s.sequence.seconds} disabled={busy} onOpen={onEditDuration} />
+            ) : undefined
+          }
+        />
       </div>
       {status !== null && (
         <p class={status.error ? "file-editor__status file-editor__status--error" : "file-editor__status"}>{status.text}</p>

@@ -6,7 +6,8 @@ import { ImageDurationButton } from "../editor/ImageDuration";
 import { OutputNameButton } from "../naming/OutputNameButton";
 import type { Item, Snapshot } from "../state/snapshot";
 import { intents } from "../state/workspace_client";
-import { collapsedDetail, itemFacts, queueCountText, statusLine } from "../workspace/rules";
+import { collapsedDetail, queueCountText, statusLine } from "../workspace/rules";
+import { ComparisonRows } from "../preview/ComparisonRows";
 import { dragTarget, edgeScroll, type RowExtent } from "./drag_rule";
 import { useRowMotion } from "./useRowMotion";
 
@@ -233,18 +234,16 @@ function QueueRows({ s, menuItemId, onMenuButton, onRename, onEditDuration }: Om
               )}
             </div>
             <div class="queue-row__text">
-              <p class="queue-row__name" title={item.name}>
-                {item.name}
-              </p>
-              <p class="queue-row__facts">{itemFacts(item)}</p>
-              {!s.joinSelected && (
-                <div class="queue-row__output">
-                  <OutputNameButton item={item} disabled={busy} onRename={onRename} />
-                  {isImageClip(item) && (
+              <ComparisonRows
+                item={item}
+                showNames={true}
+                filename={s.joinSelected ? <></> : <OutputNameButton item={item} disabled={busy} onRename={onRename} />}
+                durationControl={
+                  isImageClip(item) ? (
                     <ImageDurationButton item={item} defaultSeconds={s.sequence.seconds} disabled={busy} onOpen={onEditDuration} />
-                  )}
-                </div>
-              )}
+                  ) : undefined
+                }
+              />
               {status !== null && (
                 <p class={status.error ? "queue-row__status queue-row__status--error" : "queue-row__status"}>
                   {status.text}

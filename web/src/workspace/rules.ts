@@ -39,28 +39,12 @@ export function formatDuration(seconds: number): string {
   return `${minutes}:${rest.toFixed(1).padStart(4, "0")}`;
 }
 
-/** Sizes in binary units, as every size display of the program. */
-export function formatBytes(bytes: number): string {
-  if (bytes < 1024) return `${bytes} B`;
-  if (bytes < 1024 * 1024) return `${(bytes / 1024).toFixed(1)} KB`;
-  return `${(bytes / (1024 * 1024)).toFixed(1)} MB`;
-}
-
 /** The detail of one line of the collapsed queue: format, duration, and whether it is left out. */
 export function collapsedDetail(item: Item): string {
   let text = item.inputFormat !== "" ? item.inputFormat : item.kind;
   if (item.duration > 0) text += ` · ${formatDuration(item.duration)}`;
   if (!item.enabled) text += " · Disabled";
   return text;
-}
-
-/** The facts under a row's name: format, picture size, duration and file size. */
-export function itemFacts(item: Item): string {
-  const parts = [item.inputFormat !== "" ? item.inputFormat : item.kind];
-  if (item.width > 0 && item.height > 0) parts.push(`${item.width} × ${item.height}`);
-  if (item.duration > 0) parts.push(formatDuration(item.duration));
-  parts.push(formatBytes(item.fileSize));
-  return parts.join(" · ");
 }
 
 /**

@@ -1,0 +1,64 @@
+import type { ComponentChildren } from "preact";
+import type { Item } from "../state/snapshot";
+import { comparisonRowsText, type CellPart, type ComparisonRow } from "./comparison_rules";
+
+interface ComparisonRowsProps {
+  item: Item;
+  /** The source side is headed by the file's name instead of "Original". */
+  showNames: boolean;
+  /** The output filename button, when the output can be renamed here. */
+  filename?: ComponentChildren;
+  /** The image duration button of a still shown as video. */
+  durationControl?: ComponentChildren;
+}
+
+function OutputCell({ parts, extra }: { parts: CellPart[]; extra?: ComponentChildren }) {
+  return (
+    <span class="comparison-rows__output">
+      {parts.map((part, index) =>
+        part.changed !== undefined ? (
+          <span key={index} class="comparison-rows__changed" title={part.changed}>
+            {part.text}
+          </span>
+        ) : (
+          part.text
+        ),
+      )}
+      {extra}
+    </span>
+  );
+}
+
+function Row({ row, extra, arrow = true }: { row: ComparisonRow; extra?: ComponentChildren; arrow?: boolean }) {
+  return (
+    <div class="comparison-rows__row">
+      <span class="comparison-rows__source">{row.source}</span>
+      <span class="comparison-rows__arrow" aria-hidden="true">
+        {arrow ? "→" : ""}
+      </span>
+      <OutputCell parts={row.output} extra={extra} />
+    </div>
+  );
+}
+
+/** The item's source beside its output: type and size, picture and time, and sound. */
+export function ComparisonRows({ item, showNames, filename, durationControl }: ComparisonRowsProps) {
+  const text = comparisonRowsText(item);
+  return (
+    <div class="comparison-rows" role="group" aria-label={`Original to output details for ${item.name}`}>
+      <div class="comparison-rows__row comparison-rows__head">
+        <span class="comparison-rows__source">{showNames ? <strong>{item.name}</strong> : "Original"}</span>
+        <span class="comparison-rows__arrow" aria-hidden="true">
+          →
+        </span>
+        <span class="comparison-rows__output">
+          {!showNames && "Output"}
+          {filename ?? (showNames ? <strong>{item.outputName}</strong> : null)}
+        </span>
+      </div>
+      <Row row={text.typeAndSize} />
+      <Row row={text.pictureAndTime} extra={text.durationButton ? <> · {durationControl}</> : undefined} />
+      {text.audio !== null && <Row row={text.audio} arrow={text.audio.source !== "" && text.audio.output.length > 0} />}
+    </div>
+  );
+}
