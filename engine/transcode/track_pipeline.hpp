@@ -36,8 +36,12 @@ enum class DecoderFeed { packet, flushed, ended };
 
 // The packet step every decoding track shares. A damaged packet is skipped,
 // as players skip it; any other decoder refusal fails with `failureText`.
+// Packets shown before `skipUnreferencedBefore` (ticks of the track's time
+// base) are decoded only when later frames refer to them: the run-up from a
+// key frame to a trim start then costs fewer decodes.
 DecoderFeed feedDecoder(TrackReader& reader, AVCodecContext& decoder, AVPacket& packet, bool pastEnd,
-                        const char* failureText);
+                        const char* failureText,
+                        std::int64_t skipUnreferencedBefore = std::numeric_limits<std::int64_t>::min());
 
 // Throws the transcoder's cancellation when the token is raised.
 void throwIfCancelled(const CancelToken& cancel);

@@ -39,12 +39,15 @@ bool TrackReader::read(AVPacket& packet) {
 }
 
 DecoderFeed feedDecoder(TrackReader& reader, AVCodecContext& decoder, AVPacket& packet, bool pastEnd,
-                        const char* failureText) {
+                        const char* failureText, std::int64_t skipUnreferencedBefore) {
   if (pastEnd) return DecoderFeed::ended;
   if (!reader.read(packet)) {
+    decoder.skip_frame = AVDISCARD_DEFAULT;
     avcodec_send_packet(&decoder, nullptr);
     return DecoderFeed::flushed;
   }
+  decoder.skip_frame =
+      packet.pts != AV_NOPTS_VALUE && packet.pts < skipUnreferencedBefore ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
   const int sent = avcodec_send_packet(&decoder, &packet);
   av_packet_unref(&packet);
   if (sent < 0 && sent != AVERROR_INVALIDDATA && sent != AVERROR(EAGAIN)) throw Failure(failureText);

@@ -1,6 +1,7 @@
 #include "engine/transcode/video_track.hpp"
 
 #include <algorithm>
+#include <limits>
 
 #include "engine/failure.hpp"
 
@@ -8,6 +9,9 @@ namespace corvelo {
 namespace {
 
 constexpr int kDamagedFramesInARow = 64;
+// Frames shown this long before the trim start cannot be the one on screen at
+// the start, unless the source leaves gaps longer than this between frames.
+constexpr double kRunUpMarginSeconds = 1;
 
 }  // namespace
 
@@ -32,7 +36,10 @@ VideoTrack::VideoTrack(std::unique_ptr<TrackReader> reader, CodecContextPtr deco
 
 void VideoTrack::step(const CancelToken& cancel) {
   if (finished_) return;
-  const DecoderFeed fed = feedDecoder(*reader_, *decoder_, *packet_, pastEnd_, "Video decoding failed.");
+  const std::int64_t margin =
+      static_cast<std::int64_t>(kRunUpMarginSeconds / av_q2d(reader_->stream()->time_base));
+  const std::int64_t skipBefore = window_.start > margin ? window_.start - margin : std::numeric_limits<std::int64_t>::min();
+  const DecoderFeed fed = feedDecoder(*reader_, *decoder_, *packet_, pastEnd_, "Video decoding failed.", skipBefore);
   if (fed != DecoderFeed::ended) receiveFrames(cancel);
   if (fed != DecoderFeed::packet) finish();
 }
