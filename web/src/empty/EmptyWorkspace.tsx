@@ -11,7 +11,7 @@ export function EmptyWorkspace({ adding, busy }: { adding: boolean; busy: boolea
     <div class="empty">
       <section class="empty__hero" aria-labelledby="empty-heading">
         <p class="empty__eyebrow">YOUR MEDIA, MADE READY</p>
-        <h1 class="empty__heading" id="empty-heading">
+        <h1 class="empty__heading" id="empty-heading" tabIndex={-1} data-view-heading>
           A quick change.
           <br />
           A whole batch.

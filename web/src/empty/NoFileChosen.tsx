@@ -5,7 +5,7 @@ import { intents } from "../state/workspace_client";
 export function NoFileChosen() {
   return (
     <section class="no-file" aria-labelledby="no-file-heading">
-      <h1 class="no-file__heading" id="no-file-heading">
+      <h1 class="no-file__heading" id="no-file-heading" tabIndex={-1} data-view-heading>
         Choose a file to get started.
       </h1>
       <button type="button" class="button button--primary" aria-haspopup="dialog" onClick={() => void intents.openFiles(false)}>

@@ -28,7 +28,9 @@ export function Header({ model }: { model: NonNullable<HeaderModel> }) {
             </span>
           </>
         )}
-        <h1 class="breadcrumb__heading">{model.heading}</h1>
+        <h1 class="breadcrumb__heading" tabIndex={-1} data-view-heading>
+          {model.heading}
+        </h1>
       </nav>
     </header>
   );

@@ -6,6 +6,8 @@ import { intents } from "../state/workspace_client";
 import { logSummary } from "../workspace/rules";
 import { isNearBottom, placeStyle } from "./log_scroll";
 
+const LOG_PANEL_ID = "processing-log-panel";
+
 /** Where each piece of work happened: a collapsible list of the log's entries. */
 export function ProcessingLog({ entries, open }: { entries: ActivityEntry[]; open: boolean }) {
   const list = useRef<HTMLOListElement>(null);
@@ -36,6 +38,7 @@ export function ProcessingLog({ entries, open }: { entries: ActivityEntry[]; ope
         type="button"
         class="log__summary"
         aria-expanded={open ? "true" : "false"}
+        aria-controls={LOG_PANEL_ID}
         onClick={() => void intents.setLogOpen(!open)}
       >
         <span class={open ? "disclosure-chevron disclosure-chevron--open" : "disclosure-chevron"}>
@@ -43,20 +46,23 @@ export function ProcessingLog({ entries, open }: { entries: ActivityEntry[]; ope
         </span>
         {logSummary(entries.length)}
       </button>
-      {open &&
-        (entries.length === 0 ? (
-          <p class="log__empty">Run a request to see where it goes, what comes back, and any reported token usage.</p>
-        ) : (
-          <ol class="log__entries" ref={list} onScroll={onScroll}>
-            {entries.map((entry) => (
-              <li key={entry.id} class="log__entry">
-                <span class={`log__place log__place--${placeStyle(entry.place)}`}>{entry.place}</span>
-                <time class="log__time">{entry.time}</time>
-                <span class="log__detail">{entry.detail}</span>
-              </li>
-            ))}
-          </ol>
-        ))}
+      {/* The panel stays in the page while closed, so the disclosure always names it. */}
+      <div id={LOG_PANEL_ID} hidden={!open}>
+        {open &&
+          (entries.length === 0 ? (
+            <p class="log__empty">Run a request to see where it goes, what comes back, and any reported token usage.</p>
+          ) : (
+            <ol class="log__entries" ref={list} onScroll={onScroll}>
+              {entries.map((entry) => (
+                <li key={entry.id} class="log__entry">
+                  <span class={`log__place log__place--${placeStyle(entry.place)}`}>{entry.place}</span>
+                  <time class="log__time">{entry.time}</time>
+                  <span class="log__detail">{entry.detail}</span>
+                </li>
+              ))}
+            </ol>
+          ))}
+      </div>
     </section>
   );
 }

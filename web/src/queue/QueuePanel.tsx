@@ -21,10 +21,16 @@ interface QueuePanelProps {
   onRename: (item: Item) => void;
   /** Opens the image duration dialog of an image clip. */
   onEditDuration: (item: Item) => void;
+  /** A row was moved by the arrow keys on its grip; `after` is the snapshot that shows it. */
+  onMovedByKey: (id: string, after: Snapshot) => void;
 }
 
+/** The rows or the summary, whichever the disclosure shows. */
+const QUEUE_LIST_ID = "queue-files";
+
 /** The queue of the batch: its heading, and its rows or their one-line summary. */
-export function QueuePanel({ s, menuItemId, onMenuButton, addDisabled, onRename, onEditDuration }: QueuePanelProps) {
+export function QueuePanel(props: QueuePanelProps) {
+  const { s, addDisabled } = props;
   const expanded = s.queueExpanded;
   return (
     <section class="queue panel" aria-labelledby="queue-heading">
@@ -34,6 +40,7 @@ export function QueuePanel({ s, menuItemId, onMenuButton, addDisabled, onRename,
             type="button"
             class="queue__toggle"
             aria-expanded={expanded ? "true" : "false"}
+            aria-controls={s.items.length > 0 ? QUEUE_LIST_ID : undefined}
             onClick={() => void intents.setQueueExpanded(!expanded)}
           >
             <span class={expanded ? "disclosure-chevron disclosure-chevron--open" : "disclosure-chevron"}>
@@ -60,9 +67,9 @@ export function QueuePanel({ s, menuItemId, onMenuButton, addDisabled, onRename,
       {s.items.length === 0 ? (
         <p class="queue__empty">No files in this batch yet. Use the + button to add some.</p>
       ) : expanded ? (
-        <QueueRows s={s} menuItemId={menuItemId} onMenuButton={onMenuButton} onRename={onRename} onEditDuration={onEditDuration} />
+        <QueueRows {...props} />
       ) : (
-        <ul class="queue__summary" aria-label="Files in this batch">
+        <ul class="queue__summary" id={QUEUE_LIST_ID} aria-label="Files in this batch">
           {s.items.map((item) => (
             <li key={item.id} class={item.enabled ? "queue__line" : "queue__line queue__line--disabled"}>
               <span class="queue__line-name">{item.name}</span>
@@ -87,7 +94,7 @@ interface Drag {
   moving: boolean;
 }
 
-function QueueRows({ s, menuItemId, onMenuButton, onRename, onEditDuration }: Omit<QueuePanelProps, "addDisabled">) {
+function QueueRows({ s, menuItemId, onMenuButton, onRename, onEditDuration, onMovedByKey }: Omit<QueuePanelProps, "addDisabled">) {
   const listRef = useRef<HTMLOListElement>(null);
   const drag = useRef<Drag | null>(null);
   const [draggedId, setDraggedId] = useState<string | null>(null);
@@ -186,11 +193,13 @@ function QueueRows({ s, menuItemId, onMenuButton, onRename, onEditDuration }: Om
     const target = s.items[event.key === "ArrowUp" ? index - 1 : index + 1];
     if (target === undefined) return;
     const grip = event.currentTarget as HTMLElement;
-    await intents.moveItem(item.id, target.id);
+    const after = await intents.moveItem(item.id, target.id);
     // Reordering moves the row's element, which can drop the focus.
     if (document.activeElement !== grip || !grip.isConnected) {
       listRef.current?.querySelector<HTMLElement>(`[data-id="${CSS.escape(item.id)}"] .queue-row__grip`)?.focus();
     }
+    // A move the core ignored (the workspace became busy) is not reported.
+    if (after !== null && after.items.findIndex((other) => other.id === item.id) !== index) onMovedByKey(item.id, after);
   };
 
   const onRowDoubleClick = (item: Item, event: MouseEvent) => {
@@ -202,6 +211,7 @@ function QueueRows({ s, menuItemId, onMenuButton, onRename, onEditDuration }: Om
   return (
     <ol
       class="queue__rows"
+      id={QUEUE_LIST_ID}
       ref={listRef}
       onPointerMove={moveDrag}
       onPointerUp={finishDrag}
@@ -256,6 +266,7 @@ function QueueRows({ s, menuItemId, onMenuButton, onRename, onEditDuration }: Om
                 class="icon-button"
                 aria-label="Edit"
                 title={`Edit ${item.name}`}
+                data-edit-for={item.id}
                 disabled={s.exporting}
                 onClick={() => void intents.editItem(item.id)}
               >

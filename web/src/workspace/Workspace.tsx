@@ -15,7 +15,7 @@ import { ProcessingLog } from "../log/ProcessingLog";
 import { FilesDialog } from "../files/FilesDialog";
 import { Menu, type MenuEntry } from "../menu/Menu";
 import { contextMenuFor, menuEntries, type MenuAction, type MenuKind } from "../menu/workspace_menus";
-import { MessageLine } from "../message/MessageLine";
+import { type Announcement, MessageLine } from "../message/MessageLine";
 import { RenameDialog } from "../naming/RenameDialog";
 import { QueuePanel } from "../queue/QueuePanel";
 import { startOfferedDownloads } from "../save/downloads";
@@ -26,6 +26,7 @@ import { useSnapshot } from "../state/useSnapshot";
 import { intents } from "../state/workspace_client";
 import { focusAfterDeletion, headerModel, itemById, showsLog } from "./rules";
 import { focusFacts, isUndoDeletion, openFilesDecision } from "./shortcuts";
+import { deletedText, type FocusTarget, focusAfterViewChange, movedText, queuePosition, restoredText } from "./view_focus";
 
 /** The one open menu: which, for which item, where, and the button that opened it. */
 interface OpenMenu {
@@ -38,6 +39,35 @@ interface OpenMenu {
 
 /** A context menu opened from the keyboard sits this far right of and below the element's corner. */
 const KEYBOARD_MENU_OFFSET = 12;
+
+/** The element a focus target names. */
+function selectorOf(target: FocusTarget): string {
+  switch (target.kind) {
+    case "heading":
+      return "[data-view-heading]";
+    case "edit":
+      return `[data-edit-for="${CSS.escape(target.id)}"]`;
+    case "menu":
+      return `[data-menu-for="${CSS.escape(target.id)}"]`;
+    case "add":
+      return ".queue__head [data-add-files]";
+  }
+}
+
+/** The element a target names, when it is on screen and can take the focus. */
+function usableElement(target: FocusTarget): HTMLElement | null {
+  const element = document.querySelector<HTMLElement>(selectorOf(target));
+  return element !== null && !(element as HTMLButtonElement).disabled ? element : null;
+}
+
+/** Whether the focus went nowhere: its element left the page, or nothing took it. */
+function focusLost(): boolean {
+  const active = document.activeElement;
+  return active === null || active === document.body || !active.isConnected;
+}
+
+/** Places that keep the pointer's and the keyboard's context menu keys to themselves. */
+const OWN_MENU_KEYS = ".menu, .deletion-notice";
 
 /** The main window: whichever view the workspace is in, its notices, and the footer. */
 export function Workspace() {
@@ -65,6 +95,27 @@ function LoadedWorkspace({ s }: { s: Snapshot }) {
   const focusAfterRender = useRef<string | null>(null);
   const latest = useRef(s);
   latest.current = s;
+  const [announcement, setAnnouncement] = useState<Announcement | null>(null);
+  const announcements = useRef(0);
+  /** Says `text` in the status region (again, if it repeats); null takes back what was said. */
+  const announce = (text: string | null) => setAnnouncement(text === null ? null : { text, key: ++announcements.current });
+  // The snapshot drawn last, to tell what a new one changed.
+  const drawn = useRef<Snapshot | null>(null);
+
+  // A change of view takes away the element that had the focus (the Edit
+  // button, the back button, a removed file's controls): the focus moves on
+  // to where the keyboard naturally carries on, and the status region says why.
+  useLayoutEffect(() => {
+    const before = drawn.current;
+    drawn.current = s;
+    if (before === null) return;
+    const move = focusAfterViewChange(before, s);
+    if (move === null) return;
+    // What was said about the view before no longer holds.
+    const element = focusLost() ? (usableElement(move.target) ?? usableElement({ kind: "heading" })) : null;
+    element?.focus();
+    announce(element !== null ? move.announcement : null);
+  }, [s]);
 
   useLayoutEffect(() => {
     const selector = focusAfterRender.current;
@@ -77,31 +128,39 @@ function LoadedWorkspace({ s }: { s: Snapshot }) {
   });
 
   /** Focuses the element now if it is on screen, else once a render shows it. */
-  const focusSoon = (selector: string) => {
-    const element = document.querySelector<HTMLElement>(selector);
-    if (element !== null && !(element as HTMLButtonElement).disabled) element.focus();
-    else focusAfterRender.current = selector;
+  const focusSoon = (target: FocusTarget) => {
+    const element = usableElement(target);
+    if (element !== null) element.focus();
+    else focusAfterRender.current = selectorOf(target);
   };
 
   // Deleting from a row's menu hands the focus to the next row (the previous
   // one after the last), or to the add button once no row is left.
   const deleteFromRow = async (id: string) => {
+    const name = itemById(latest.current, id)?.name;
     const neighbour = focusAfterDeletion(latest.current.items, id);
     const after = await intents.deleteItem(id);
     if (after === null || after.items.some((item) => item.id === id) || !after.batchView) return;
-    focusSoon(neighbour !== null ? `[data-menu-for="${CSS.escape(neighbour)}"]` : ".queue__head [data-add-files]");
+    focusSoon(neighbour !== null ? { kind: "menu", id: neighbour } : { kind: "add" });
+    if (name !== undefined) announce(deletedText(name));
   };
 
   const undo = async () => {
     const before = new Set(latest.current.items.map((item) => item.id));
     const after = await intents.undoDeletion();
     const restored = after?.items.find((item) => !before.has(item.id));
-    if (restored !== undefined) {
-      const selector = `[data-menu-for="${CSS.escape(restored.id)}"]`;
-      const button = document.querySelector<HTMLElement>(selector);
-      if (button !== null) button.focus();
-      else focusAfterRender.current = selector;
+    if (after != null && restored !== undefined) {
+      focusSoon({ kind: "menu", id: restored.id });
+      const place = queuePosition(after.items, restored.id);
+      if (place !== null) announce(restoredText(restored.name, place.position, place.count));
     }
+  };
+
+  // A row moved by the keyboard says where it went.
+  const onRowMoved = (id: string, after: Snapshot) => {
+    const item = itemById(after, id);
+    const place = queuePosition(after.items, id);
+    if (item !== undefined && place !== null) announce(movedText(item.name, place.position, place.count));
   };
   const undoRef = useRef(undo);
   undoRef.current = undo;
@@ -223,7 +282,7 @@ function LoadedWorkspace({ s }: { s: Snapshot }) {
     if (!host) return;
     // The window's own menu is suppressed; listeners further out still see the event.
     event.preventDefault();
-    if (keyboardOpened.current) return;
+    if (keyboardOpened.current || (event.target as Element).closest(OWN_MENU_KEYS) !== null) return;
     // A keyboard-opened context menu event carries no pointer position of its own.
     const fromKeyboard = event.button !== 2 && event.clientX === 0 && event.clientY === 0;
     openContextMenu(event.target as Element, fromKeyboard ? null : { x: event.clientX, y: event.clientY });
@@ -234,6 +293,7 @@ function LoadedWorkspace({ s }: { s: Snapshot }) {
     if (!menuKey) return;
     const target = document.activeElement;
     if (!(target instanceof HTMLElement) || !event.currentTarget || !(event.currentTarget as Element).contains(target)) return;
+    if (target.closest(OWN_MENU_KEYS) !== null) return;
     event.preventDefault();
     keyboardOpened.current = true;
     setTimeout(() => {
@@ -308,6 +368,7 @@ function LoadedWorkspace({ s }: { s: Snapshot }) {
               addDisabled={busy}
               onRename={openRename}
               onEditDuration={openDuration}
+              onMovedByKey={onRowMoved}
             />
           )}
         </div>
@@ -324,29 +385,30 @@ function LoadedWorkspace({ s }: { s: Snapshot }) {
       <main class={`workspace__main workspace__main--${s.view}`} onContextMenu={onContextMenu} onKeyDown={onMainKeyDown}>
         {view}
         <div class="workspace__below">
-          <MessageLine text={s.message} />
+          <MessageLine text={s.message} announcement={announcement} />
           {showsLog(s) && <ProcessingLog entries={s.activity} open={s.logOpen} />}
         </div>
+        {/* Floating, but part of the main area for assistive technology. */}
+        <DeletionNotice
+          pending={s.pendingDeletion}
+          busy={s.busy}
+          onUndo={() => void undo()}
+          onDismiss={() => void intents.dismissDeletion()}
+        />
+        {menu !== null && !menuGone && (
+          <Menu
+            key={`${menu.kind}:${menu.itemId ?? ""}:${menu.x}:${menu.y}`}
+            x={menu.x}
+            y={menu.y}
+            trigger={menu.trigger}
+            entries={menuView}
+            onClose={() => setMenu(null)}
+          />
+        )}
       </main>
       <Footer />
       <AddPanel open={s.addPanelOpen} busy={busy} message={s.message} />
-      <DeletionNotice
-        pending={s.pendingDeletion}
-        busy={s.busy}
-        onUndo={() => void undo()}
-        onDismiss={() => void intents.dismissDeletion()}
-      />
       {s.showFiles && <FilesDialog s={s} busy={busy} />}
-      {menu !== null && !menuGone && (
-        <Menu
-          key={`${menu.kind}:${menu.itemId ?? ""}:${menu.x}:${menu.y}`}
-          x={menu.x}
-          y={menu.y}
-          trigger={menu.trigger}
-          entries={menuView}
-          onClose={() => setMenu(null)}
-        />
-      )}
       {renameItem !== undefined && <RenameDialog s={s} item={renameItem} onClose={() => setRenaming(null)} />}
       {timingItem !== undefined && (
         <ImageDurationDialog item={timingItem} defaultSeconds={s.sequence.seconds} busy={busy} onClose={() => setTiming(null)} />
