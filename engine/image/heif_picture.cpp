@@ -22,20 +22,33 @@ struct ImageFree {
   void operator()(heif_image* image) const { heif_image_release(image); }
 };
 
-}  // namespace
+using ContextPtr = std::unique_ptr<heif_context, ContextFree>;
+using HandlePtr = std::unique_ptr<heif_image_handle, HandleFree>;
 
-Canvas decodeHeifPicture(std::span<const std::uint8_t> bytes) {
-  std::unique_ptr<heif_context, ContextFree> context(heif_context_alloc());
+// The container's primary image, or a null handle when it has none.
+HandlePtr primaryImage(std::span<const std::uint8_t> bytes, ContextPtr& context) {
+  context.reset(heif_context_alloc());
   if (!context) throw std::bad_alloc();
   if (heif_context_read_from_memory_without_copy(context.get(), bytes.data(), bytes.size(), nullptr).code !=
       heif_error_Ok) {
-    throw Failure(kUndecodableText);
+    return nullptr;
   }
   heif_image_handle* rawHandle = nullptr;
-  if (heif_context_get_primary_image_handle(context.get(), &rawHandle).code != heif_error_Ok) {
-    throw Failure(kUndecodableText);
-  }
-  std::unique_ptr<heif_image_handle, HandleFree> handle(rawHandle);
+  if (heif_context_get_primary_image_handle(context.get(), &rawHandle).code != heif_error_Ok) return nullptr;
+  return HandlePtr(rawHandle);
+}
+
+}  // namespace
+
+bool heifHasPrimaryImage(std::span<const std::uint8_t> bytes) {
+  ContextPtr context;
+  return primaryImage(bytes, context) != nullptr;
+}
+
+Canvas decodeHeifPicture(std::span<const std::uint8_t> bytes) {
+  ContextPtr context;
+  HandlePtr handle = primaryImage(bytes, context);
+  if (!handle) throw Failure(kUndecodableText);
   checkPhotoSize(heif_image_handle_get_width(handle.get()), heif_image_handle_get_height(handle.get()));
 
   heif_image* rawImage = nullptr;

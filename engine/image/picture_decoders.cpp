@@ -31,7 +31,19 @@ Canvas decodePicture(std::span<const std::uint8_t> bytes) {
   if (startsWith(bytes, 0, "RIFF") && startsWith(bytes, 8, "WEBP")) return decodeWebpPicture(bytes);
   if (startsWith(bytes, 0, "GIF87a") || startsWith(bytes, 0, "GIF89a")) return decodeGifPicture(bytes);
   const auto brands = ftypBrands(bytes);
-  if (hasBrand(brands, {"avif", "avis"})) return decodeAvifPicture(bytes);
+  if (hasBrand(brands, {"avif", "avis"})) {
+    try {
+      return decodeAvifPicture(bytes);
+    } catch (const Failure&) {
+      // libheif reads some files libavif refuses (an alpha image whose
+      // properties are split over two boxes); the first refusal stands when it cannot.
+      try {
+        return decodeHeifPicture(bytes);
+      } catch (const Failure&) {
+      }
+      throw;
+    }
+  }
   if (hasBrand(brands, {"heic", "heix", "heim", "heis", "hevc", "hevx", "mif1", "msf1"})) {
     return decodeHeifPicture(bytes);
   }

@@ -17,6 +17,9 @@ Canvas decodePngPicture(std::span<const std::uint8_t> bytes);   // libspng (the 
 Canvas decodeWebpPicture(std::span<const std::uint8_t> bytes);  // libwebp (the first frame of an animation)
 Canvas decodeAvifPicture(std::span<const std::uint8_t> bytes);  // libavif, rotation and mirroring applied
 Canvas decodeHeifPicture(std::span<const std::uint8_t> bytes);  // libheif, its own transforms applied
+// Whether libheif finds a primary still image in a HEIF container (a file
+// that is only an image sequence has none).
+bool heifHasPrimaryImage(std::span<const std::uint8_t> bytes);
 
 // Sniffs the type and calls the matching decoder; kUndecodableText for
 // bytes that none of them reads.

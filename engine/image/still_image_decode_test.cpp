@@ -1,5 +1,7 @@
 #include "engine/image/still_image_decode.hpp"
 
+#include <filesystem>
+
 #include <gtest/gtest.h>
 
 #include <libheif/heif.h>
@@ -7,6 +9,7 @@
 
 #include "engine/failure.hpp"
 #include "engine/image/image_inspection.hpp"
+#include "engine/image/still_image_type.hpp"
 #include "engine/image/test_files.hpp"
 #include "engine/image/test_pictures.hpp"
 
@@ -243,6 +246,42 @@ TEST_F(StillImageDecode, InspectionGivesSizeThumbnailAndTheFileAsPreview) {
   const ImageFacts small = inspectImage(mediaFile("tiny.png", makeMedia(folder, "tiny.png", test::kHalvesSource)));
   test::writeBytes(folder / "tiny_thumb.png", small.thumbnail);
   EXPECT_EQ(test::ffprobe(folder / "tiny_thumb.png", "stream=width")["streams"][0]["width"], 8);
+}
+
+// Files made by other people's tools that bend the container rules: each
+// stands for a class of real files other decoders open.
+TEST(OutsideStillImages, DecodeUprightWithTheirSizeAndAlpha) {
+  const std::filesystem::path folder = CORVELO_OUTSIDE_SAMPLES;
+  if (!std::filesystem::is_directory(folder)) GTEST_SKIP() << "no outside samples beside this checkout";
+  struct Case {
+    const char* file;
+    const char* type;
+    int width, height;
+  };
+  const Case cases[] = {
+      {"avif-alpha-two-ipma.avif", "avif", 128, 128},     // alpha properties in two ipma boxes
+      {"avif-odd-crop-offset.avif", "avif", 722, 1024},   // fractional clean-aperture offset
+      {"avif-no-pixi.avif", "avif", 800, 533},            // no pixi property
+      {"heic-brands-mif1-heic-hevc.heic", "heic", 1280, 854},  // a still photo that also lists hevc
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const Bytes bytes = test::readBytes(folder / c.file);
+    ASSERT_FALSE(bytes.empty());
+    EXPECT_EQ(detectStillImageType(bytes), c.type);
+    const Canvas picture = loadImage(mediaFile(c.file, bytes, std::string("image/") + c.type));
+    EXPECT_EQ(picture.width(), c.width);
+    EXPECT_EQ(picture.height(), c.height);
+    if (std::string(c.file) == "avif-alpha-two-ipma.avif") {
+      EXPECT_EQ(pixelAt(picture, 0, 0).a, 0) << "the corner is transparent";
+      EXPECT_EQ(pixelAt(picture, 64, 64).a, 255) << "the flower is opaque";
+    }
+    if (std::string(c.type) == "heic") {
+      // Upright: sky at the top right, the river below it.
+      const Rgba sky = pixelAt(picture, c.width - 200, 40);
+      EXPECT_GT(sky.b, sky.r) << sky;
+    }
+  }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/failure.hpp"
+#include "engine/image/picture_decoders.hpp"
 
 namespace corvelo {
 namespace {
@@ -67,7 +68,10 @@ std::string detectStillImageType(std::span<const std::uint8_t> bytes) {
   if (!brands.empty()) {
     if (contains(brands, {"avis"})) throw Failure("Animated AVIF input is not flattened; use a still image.");
     if (contains(brands, {"avif"})) return "avif";
-    if (contains(brands, {"hevc", "hevx"})) {
+    // Phones list "hevc" beside "mif1" and "heic" in still photos too: such a
+    // file is a still photo when it holds a primary image.
+    if (contains(brands, {"hevc", "hevx"}) &&
+        !(contains(brands, {"heic", "heix", "heim", "heis", "mif1"}) && heifHasPrimaryImage(bytes))) {
       throw Failure("Animated HEIF input is not flattened; use a still image.");
     }
     if (contains(brands, {"heic", "heix", "heim", "heis"})) return "heic";
