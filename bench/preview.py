@@ -5,9 +5,14 @@ the File Editor), then a settings change; the time until the snapshot
 carries the preview's estimate for the new settings (it includes the 350 ms
 wait after the change). Repeated with alternating settings.
 
+Then how soon a cancelled preview frees the CPU: a change starts an encode,
+the file is removed while it runs, and the process's CPU time (summed over
+its threads, in nanoseconds) is watched until it stops growing.
+
     python3 bench/preview.py build/corvelo
 """
 import json
+import os
 import statistics
 import sys
 import tempfile
@@ -58,4 +63,55 @@ def main():
             server.stop()
 
 
+def cpu_ns(pid):
+    """CPU time of every thread of the process, in nanoseconds."""
+    total = 0
+    for task in os.listdir(f"/proc/{pid}/task"):
+        try:
+            with open(f"/proc/{pid}/task/{task}/schedstat") as stat:
+                total += int(stat.read().split()[0])
+        except (FileNotFoundError, ProcessLookupError):
+            pass
+    return total
+
+
+def cancel_frees_cpu(folder):
+    """Milliseconds from removing the file to the CPU going quiet (below 5 % over 20 ms)."""
+    clip = make_media(folder, "cancel.mp4", "-f lavfi -i testsrc2=size=1920x1080:rate=30 -t 10 -c:v libx264 "
+                      "-preset veryfast -pix_fmt yuv420p")
+    results = []
+    for _ in range(ROUNDS):
+        server = ServeSession(BIN)
+        try:
+            page = server.open_page()
+            item = server.call(f"/upload?name=cancel.mp4&page={page}", clip, "application/octet-stream")["added"][0]
+            time.sleep(3)
+            server.call(f"/ipc/changeItemSettings?page={page}",
+                        json.dumps({"change": {"resizeMode": "height", "height": 720}, "itemIds": [item]}).encode())
+            time.sleep(0.35 + 0.4)  # the wait before a preview, then well into its encode
+            busy_from = cpu_ns(server.proc.pid)
+            time.sleep(0.05)
+            if cpu_ns(server.proc.pid) - busy_from < 20e6:
+                print("cancel: the preview was not running when the file was removed; round skipped")
+                continue
+            began = time.monotonic()
+            server.call(f"/ipc/deleteItem?page={page}", json.dumps({"id": item}).encode())
+            samples = []
+            while time.monotonic() - began < 3:
+                samples.append((time.monotonic(), cpu_ns(server.proc.pid)))
+                time.sleep(0.002)
+            quiet = None
+            for i, (at, used) in enumerate(samples):
+                later = [s for s in samples[i:] if s[0] - at >= 0.02]
+                if later and (later[0][1] - used) / ((later[0][0] - at) * 1e9) < 0.05:
+                    quiet = (at - began) * 1000
+                    break
+            results.append(quiet)
+        finally:
+            server.stop()
+    shown = [f"{r:.0f}" if r is not None else "never" for r in results]
+    print(f"cancel: CPU quiet {', '.join(shown)} ms after removing the file being previewed")
+
+
 main()
+cancel_frees_cpu(tempfile.mkdtemp())
