@@ -5,7 +5,7 @@ noise. Each clip is estimated and exported by `corvelo convert` with the same
 settings; the ratio is estimate ÷ actual. Reported, not tuned: the sections
 the estimate encodes are fixed.
 
-    python3 bench/estimate_accuracy.py build/corvelo
+    python3 bench/estimate_accuracy.py build/corvelo [CLIP...]
 """
 import json
 import subprocess
@@ -16,12 +16,13 @@ from pathlib import Path
 from serve_session import make_media
 
 BIN = sys.argv[1] if len(sys.argv) > 1 else "build/corvelo"
+ONLY = set(sys.argv[2:])  # clip names to run; all when none are given
 
 CLIPS = [
     ("static", "-f lavfi -i smptebars=size=1920x1080:rate=30 -t 20"),
     ("panning", "-f lavfi -i testsrc2=size=3840x1080:rate=30 -t 20 -vf crop=1920:1080:'t*90':0"),
-    # Noise is kept under the 100 MB source limit by a coarser source encode.
-    ("noisy", "-f lavfi -i color=gray:size=1920x1080:rate=30 -t 20 -vf noise=alls=40:allf=t -crf 32"),
+    # Noise that changes every frame: 720p and a coarse source encode stay under the 100 MB source limit.
+    ("noisy", "-f lavfi -i color=gray:size=1280x720:rate=30 -t 20 -vf noise=alls=24:allf=t -crf 30"),
     ("mixed", "-f lavfi -i smptebars=size=1920x1080:rate=30 -t 10 -f lavfi -i testsrc2=size=1920x1080:rate=30 -t 10"
               " -filter_complex [0][1]concat=n=2:v=1"),
 ]
@@ -35,6 +36,8 @@ def main():
     folder = Path(tempfile.mkdtemp())
     print(f"{'clip':10} {'settings':10} {'estimate':>12} {'actual':>12} {'ratio':>6}")
     for name, arguments in CLIPS:
+        if ONLY and name not in ONLY:
+            continue
         make_media(folder, f"{name}.mp4", arguments + " -c:v libx264 -preset veryfast -g 60 -pix_fmt yuv420p")
         source = str(folder / f"{name}.mp4")
         for label, extension, settings in SETTINGS:
