@@ -27,8 +27,14 @@ ROUNDS = 5
 def main():
     folder = tempfile.mkdtemp()
     cases = [
-        ("10 s 1080p H.264 -> 720p MP4", "clip.mp4",
-         make_media(folder, "clip.mp4", "-f lavfi -i testsrc2=size=1920x1080:rate=30 -t 10 -c:v libx264 -preset veryfast -pix_fmt yuv420p"),
+        # A key frame every second, as phones and cameras write them.
+        ("10 s 1080p H.264, 1 s key frames -> 720p MP4", "clip.mp4",
+         make_media(folder, "clip.mp4", "-f lavfi -i testsrc2=size=1920x1080:rate=30 -t 10 -c:v libx264 -preset veryfast -g 30 -pix_fmt yuv420p"),
+         [{"format": "mp4", "resizeMode": "height", "height": 720, "quality": 70},
+          {"format": "mp4", "resizeMode": "height", "height": 720, "quality": 80}]),
+        # x264's own default: one key frame in the whole clip, so every section decodes from the start.
+        ("10 s 1080p H.264, one key frame -> 720p MP4", "long-gop.mp4",
+         make_media(folder, "long-gop.mp4", "-f lavfi -i testsrc2=size=1920x1080:rate=30 -t 10 -c:v libx264 -preset veryfast -pix_fmt yuv420p"),
          [{"format": "mp4", "resizeMode": "height", "height": 720, "quality": 70},
           {"format": "mp4", "resizeMode": "height", "height": 720, "quality": 80}]),
         ("12 MP photo -> WebP q75", "photo.png",
