@@ -93,14 +93,33 @@ bool readPixels(JpegDecode& d, Canvas& canvas) {
 
 }  // namespace
 
-Canvas decodeJpegPicture(std::span<const std::uint8_t> bytes) {
+Canvas decodeJpegPicture(std::span<const std::uint8_t> bytes, std::optional<FrameSize> cover) {
   JpegDecode decode;
   if (!readHeader(decode, bytes.data(), bytes.size())) throw Failure(kUndecodableText);
   const std::int64_t width = decode.info.image_width;
   const std::int64_t height = decode.info.image_height;
   if (width <= 0 || height <= 0) throw Failure(kUndecodableText);
   checkPhotoSize(width, height);
-  Canvas picture(static_cast<int>(width), static_cast<int>(height));
+  if (cover && cover->width > 0 && cover->height > 0) {
+    // The stored picture is turned upright after decoding: a quarter turn
+    // swaps which side has to cover which.
+    const bool turned = decode.orientation >= 5;
+    const std::int64_t needWidth = turned ? cover->height : cover->width;
+    const std::int64_t needHeight = turned ? cover->width : cover->height;
+    decode.info.scale_num = 1;
+    decode.info.scale_denom = 1;
+    for (const unsigned denom : {8u, 4u, 2u}) {
+      // libjpeg rounds a scaled side up.
+      if ((width + denom - 1) / denom >= needWidth && (height + denom - 1) / denom >= needHeight) {
+        decode.info.scale_denom = denom;
+        break;
+      }
+    }
+  }
+  // jpeg_start_decompress gives the scaled size the same way; readPixels
+  // checks that it did.
+  const std::int64_t denom = decode.info.scale_denom > 0 ? decode.info.scale_denom : 1;
+  Canvas picture(static_cast<int>((width + denom - 1) / denom), static_cast<int>((height + denom - 1) / denom));
   const bool decoded = readPixels(decode, picture);
   picture.markDirty();
   if (!decoded) throw Failure(kUndecodableText);

@@ -41,7 +41,7 @@ std::optional<FrameSize> shrunkSize(const RenderItem& item, const Placement& dra
 
 Canvas sourcePicture(const RenderItem& item, double seconds, std::optional<FrameSize> size) {
   if (isStillImage(item.facts) && item.preview) {
-    return std::move(decodeStillImage(&item.file, *item.preview).picture);
+    return std::move(decodeStillImage(&item.file, *item.preview, size).picture);
   }
   if (size) return renderSourceFrameToDraw(item, seconds, *size);
   return renderSourceFrame(item, seconds);
@@ -63,7 +63,10 @@ Canvas renderOutputFrame(const RenderItem& item, const OutputSettings& settings,
     size = shrunkSize(item, *drawn);
   }
   const Canvas picture = sourcePicture(item, seconds, size);
-  if (!size || picture.width() != size->width || picture.height() != size->height) {
+  // A still decoded smaller (in the JPEG DCT) goes where the whole picture
+  // would: its rounded sides must not shift the placement.
+  const bool stillInPlace = isStillImage(item.facts) && drawn.has_value();
+  if (!stillInPlace && (!size || picture.width() != size->width || picture.height() != size->height)) {
     drawn = placement(geometry, zoom, picture.width(), picture.height());
   }
 

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/image/create_canvas.hpp"
 #include "engine/image/image_encoding.hpp"
+#include "engine/image/picture_decoders.hpp"
 #include "engine/image/still_image_decode.hpp"
 #include "engine/image/still_image_export.hpp"
 #include "engine/image/test_files.hpp"
@@ -108,6 +110,45 @@ TEST_F(OutputFrame, BackgroundFillsPaddingUnlessTransparentExceptForJpeg) {
   const Canvas back = loadImage(test::mediaFile("out.jpg", exported.bytes, exported.mimeType));
   EXPECT_TRUE(near(pixelAt(back, 17, 10), Rgba{255, 255, 255, 255}, 4)) << pixelAt(back, 17, 10);
   EXPECT_TRUE(near(pixelAt(back, 2, 10), kBlue, 24)) << pixelAt(back, 2, 10);
+}
+
+// A large JPEG drawn small is decoded smaller in the DCT; the output must be
+// the picture a full decode gives, within what resizing itself changes, and
+// fill the frame to its edges.
+TEST(OutputFrameJpeg, ScaledDecodeMatchesTheFullDecode) {
+  test::TestFolder folder;
+  const Bytes jpeg = test::makeMedia(folder, "photo.jpg", "-f lavfi -i testsrc2=s=2406x1604 -frames:v 1 -q:v 2");
+  ASSERT_FALSE(jpeg.empty());
+  EXPECT_EQ(decodeJpegPicture(jpeg, FrameSize{600, 400}).width(), 602) << "a quarter, rounded up, still covers 600";
+  EXPECT_EQ(decodeJpegPicture(jpeg, FrameSize{1300, 400}).width(), 2406) << "half would not cover 1300";
+
+  SourceFacts facts;
+  facts.kind = SourceKind::image;
+  facts.inputFormat = "JPEG";
+  facts.width = 2406;
+  facts.height = 1604;
+  const MediaFile file = test::mediaFile("photo.jpg", jpeg, "image/jpeg");
+  OutputSettings settings;
+  settings.format = OutputFormat::png;
+  settings.resizeMode = "width";
+  settings.width = 600;
+  const Canvas scaled = renderOutputFrame(RenderItem{facts, file}, settings, 0);
+  const Canvas full = createCanvas(decodeJpegPicture(jpeg), scaled.width(), scaled.height());
+  ASSERT_EQ(scaled.width(), 600);
+  double difference = 0;
+  for (int y = 0; y < scaled.height(); ++y) {
+    for (int x = 0; x < scaled.width(); ++x) {
+      const Rgba a = pixelAt(scaled, x, y);
+      const Rgba b = pixelAt(full, x, y);
+      difference += std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b);
+    }
+    // 2406 × 1604 fills 600 × 400 exactly; the quarter-size decode (602 ×
+    // 401) has another shape, yet every edge pixel stays covered.
+    EXPECT_EQ(pixelAt(scaled, 0, y).a, 255);
+    EXPECT_EQ(pixelAt(scaled, scaled.width() - 1, y).a, 255);
+  }
+  const double mean = difference / (3.0 * scaled.width() * scaled.height());
+  EXPECT_LT(mean, 4) << "mean difference per channel";
 }
 
 }  // namespace

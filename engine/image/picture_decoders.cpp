@@ -25,8 +25,10 @@ bool hasBrand(const std::vector<std::string>& brands, std::initializer_list<cons
 
 // Like a browser, the decoder goes by the content, not by the name or the
 // declared type, and shows the first picture of an animated file.
-Canvas decodePicture(std::span<const std::uint8_t> bytes) {
-  if (bytes.size() >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF) return decodeJpegPicture(bytes);
+Canvas decodePicture(std::span<const std::uint8_t> bytes, std::optional<FrameSize> cover) {
+  if (bytes.size() >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF) {
+    return decodeJpegPicture(bytes, cover);
+  }
   if (bytes.size() >= 8 && bytes[0] == 0x89 && startsWith(bytes, 1, "PNG\r\n\x1a\n")) return decodePngPicture(bytes);
   if (startsWith(bytes, 0, "RIFF") && startsWith(bytes, 8, "WEBP")) return decodeWebpPicture(bytes);
   if (startsWith(bytes, 0, "GIF87a") || startsWith(bytes, 0, "GIF89a")) return decodeGifPicture(bytes);

@@ -4,15 +4,20 @@
 // beyond the canvas limits are refused from their headers, before any pixel
 // is decoded, with the oversize sentence of checkPhotoSize.
 #include <cstdint>
+#include <optional>
 #include <span>
 
 #include "engine/image/canvas.hpp"
+#include "engine/image/video_frame.hpp"
 
 namespace corvelo {
 
 inline constexpr const char* kUndecodableText = "The source image could not be decoded.";
 
-Canvas decodeJpegPicture(std::span<const std::uint8_t> bytes);  // libjpeg-turbo, EXIF orientation applied
+// libjpeg-turbo, EXIF orientation applied. With `cover`, a picture at least
+// twice as large is decoded smaller in the DCT (by 2, 4 or 8), never below
+// the size that still covers `cover` (upright pixels).
+Canvas decodeJpegPicture(std::span<const std::uint8_t> bytes, std::optional<FrameSize> cover = std::nullopt);
 Canvas decodePngPicture(std::span<const std::uint8_t> bytes);   // libspng (the first frame of an APNG)
 Canvas decodeWebpPicture(std::span<const std::uint8_t> bytes);  // libwebp (the first frame of an animation)
 Canvas decodeAvifPicture(std::span<const std::uint8_t> bytes);  // libavif, rotation and mirroring applied
@@ -22,7 +27,8 @@ Canvas decodeHeifPicture(std::span<const std::uint8_t> bytes);  // libheif, its 
 bool heifHasPrimaryImage(std::span<const std::uint8_t> bytes);
 
 // Sniffs the type and calls the matching decoder; kUndecodableText for
-// bytes that none of them reads.
-Canvas decodePicture(std::span<const std::uint8_t> bytes);
+// bytes that none of them reads. `cover` is passed to decoders that can
+// decode a smaller picture cheaply; the others decode at full size.
+Canvas decodePicture(std::span<const std::uint8_t> bytes, std::optional<FrameSize> cover = std::nullopt);
 
 }  // namespace corvelo

@@ -13,7 +13,7 @@ namespace {
 // A video frame at `size` when it shrinks to it; anything else at its natural size.
 Canvas naturalFrame(const RenderItem& item, double seconds, bool exactGifTiming,
                     std::optional<FrameSize> size = std::nullopt) {
-  if (isStillImage(item.facts)) return loadImage(item.file);
+  if (isStillImage(item.facts)) return std::move(decodeStillImage(&item.file, item.file, size).picture);
   if (item.facts.inputFormat == "GIF") return renderAnimatedGifFrame(item, seconds, exactGifTiming);
   return renderVideoFrame(item.file.bytes, seconds, item.facts.duration, size);
 }

@@ -21,9 +21,10 @@ DecodedStillImage decodeOnCodecWorker(const MediaFile& file, const char* format)
 
 }  // namespace
 
-DecodedStillImage decodeStillImage(const MediaFile* file, const MediaFile& reference) {
+DecodedStillImage decodeStillImage(const MediaFile* file, const MediaFile& reference,
+                                   std::optional<FrameSize> cover) {
   try {
-    return {decodePicture(reference.view()), false};
+    return {decodePicture(reference.view(), cover), false};
   } catch (const PictureTooLarge&) {
     throw;  // the size is known; no other decoder would hold it either
   } catch (const Failure&) {

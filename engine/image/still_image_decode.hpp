@@ -5,6 +5,7 @@
 
 #include "engine/bytes.hpp"
 #include "engine/image/canvas.hpp"
+#include "engine/image/video_frame.hpp"
 
 namespace corvelo {
 
@@ -20,7 +21,10 @@ struct DecodedStillImage {
 // "image/heic" or "image/heif" fails with "This browser cannot decode this
 // HEIC photo. Try current Safari on iPhone or Mac, or use a JPEG copy."; any
 // other failure passes on unchanged. Without a file there is no fallback.
-DecodedStillImage decodeStillImage(const MediaFile* file, const MediaFile& reference);
+// With `cover`, a decoder that can decode a smaller picture cheaply (JPEG)
+// stops at the smallest size that still covers it.
+DecodedStillImage decodeStillImage(const MediaFile* file, const MediaFile& reference,
+                                   std::optional<FrameSize> cover = std::nullopt);
 
 // The picture of a file (or reference) on a canvas of its own size.
 Canvas loadImage(const MediaFile& file);
