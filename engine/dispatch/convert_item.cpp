@@ -6,7 +6,6 @@
 #include "engine/gif/gif_export.hpp"
 #include "engine/frames/image_sequence_plan.hpp"
 #include "engine/icon/icon_export.hpp"
-#include "engine/image/output_frame.hpp"
 #include "engine/image/still_image_export.hpp"
 #include "engine/layers/layer_checks.hpp"
 #include "engine/layers/layered_export.hpp"
@@ -59,22 +58,17 @@ bool colorEditActive(const OutputSettings& settings) {
 
 bool hasPicture(const SourceFacts& facts) { return facts.width > 0 && facts.height > 0; }
 
-// The item's picture at a source time, layers left to the layered export.
-LayerFrameRenderer framesWithoutLayers(const RenderItem& picture, const OutputSettings& settings) {
-  return [&picture, settings](double seconds) { return renderOutputFrame(picture, settings, seconds, false); };
-}
-
 // MP3 with layers: the layered sound is rendered to WAV (48 kHz) first, then
 // that WAV is encoded as the whole selection.
-ConversionResult layeredMp3(const ConversionSource& item, const RenderItem& picture, const OutputSettings& settings,
+ConversionResult layeredMp3(const ConversionSource& item, const OutputSettings& settings,
                             const ProgressCallback& progress, const CancelToken& signal) {
   const double d = settings.end - settings.start;
   OutputSettings wavSettings = settings;
   wavSettings.format = OutputFormat::wav;
   wavSettings.audioSampleRate = 48000;
   wavSettings.audioChannels = settings.audioChannels.value_or(2);
-  const ConversionResult wav = renderLayeredExport(item, wavSettings, framesWithoutLayers(picture, settings), 0,
-                                                   [&](double p) { progress(p * 0.6); }, signal);
+  const ConversionResult wav =
+      renderLayeredExport(item, wavSettings, 0, [&](double p) { progress(p * 0.6); }, signal);
   SourceFacts mixed = item.facts;
   mixed.audio = true;
   mixed.duration = d;
@@ -143,7 +137,7 @@ ConversionResult convertItem(const ConversionSource& item, const OutputSettings&
   }
   const RenderItem picture{facts, item.file, nullptr, item.layerFiles.get()};
   if (format == OutputFormat::mp3) {
-    if (!layers.empty()) return layeredMp3(item, picture, settings, progress, signal);
+    if (!layers.empty()) return layeredMp3(item, settings, progress, signal);
     Mp3Output mp3 = encodeMp3(facts, settings, item.file.view(), progress, signal);
     return {mp3.bytes, mp3.mimeType, static_cast<std::int64_t>(mp3.bytes->size())};
   }
@@ -170,7 +164,7 @@ ConversionResult convertItem(const ConversionSource& item, const OutputSettings&
   }
   if (!layers.empty()) {
     const double bitrate = isVideoFormat(format) ? static_cast<double>(videoBitrateFor(facts, settings)) : 0;
-    return renderLayeredExport(item, settings, framesWithoutLayers(picture, settings), bitrate, progress, signal);
+    return renderLayeredExport(item, settings, bitrate, progress, signal);
   }
   if (isStillImage(facts)) {
     throw Failure("Choose an image format, or combine selected images into an animation.");

@@ -5,12 +5,13 @@
 #include <memory>
 
 #include "engine/failure.hpp"
-#include "engine/layers/canvas_video_frame.hpp"
 #include "engine/layers/layer_audio_mix.hpp"
 #include "engine/layers/layer_checks.hpp"
+#include "engine/layers/layered_video_frames.hpp"
 #include "engine/layers/overlay_painter.hpp"
 #include "engine/probe/media_inspection.hpp"
 #include "engine/settings/bitrate_targets.hpp"
+#include "engine/settings/output_geometry.hpp"
 #include "engine/transcode/audio_encoder.hpp"
 #include "engine/transcode/output_check.hpp"
 #include "engine/transcode/output_muxer.hpp"
@@ -90,8 +91,7 @@ void checkOutput(const Bytes& bytes, bool videoMade, bool audioMade, double L) {
 
 }  // namespace
 
-ConversionResult renderLayeredExport(const ConversionSource& item, const OutputSettings& settings,
-                                     const LayerFrameRenderer& frames, double videoBitrate,
+ConversionResult renderLayeredExport(const ConversionSource& item, const OutputSettings& settings, double videoBitrate,
                                      const ProgressCallback& onProgress, const CancelToken& signal) {
   const std::vector<Layer> layers = readLayers(settings.layers.value_or(std::vector<nlohmann::json>()));
   if (settings.layers && settings.layers->size() > kMaxLayers) throw Failure("Use at most 12 layers.");
@@ -109,29 +109,29 @@ ConversionResult renderLayeredExport(const ConversionSource& item, const OutputS
   };
 
   OutputMuxer muxer(container.muxer);
-  std::optional<Canvas> canvas;
   std::optional<OverlayPainter> overlays;
-  std::optional<CanvasVideoFrames> videoFrames;
+  std::optional<LayeredVideoFrames> pictures;
   std::unique_ptr<VideoEncoder> video;
   AVStream* videoStream = nullptr;
   if (container.video) {
-    canvas.emplace(frames(settings.start));
+    const OutputGeometry geometry = outputGeometry(item.facts, settings);
+    if (geometry.width % 2 != 0 || geometry.height % 2 != 0) throw Failure("Video dimensions must be even numbers.");
     overlays.emplace(layers, item.layerFiles.get());
+    pictures.emplace(item.file.view(), settings.start, geometry.width, geometry.height, geometry.fit);
     VideoEncoderSettings encoding;
     encoding.format = format;
-    encoding.width = canvas->width();
-    encoding.height = canvas->height();
+    encoding.width = geometry.width;
+    encoding.height = geometry.height;
     encoding.timeBase = kVideoTimeBase;
     encoding.frameRate = AVRational{static_cast<int>(kLayeredFrameRate), 1};
     encoding.bitrate = videoBitrate > 0 ? std::optional<double>(videoBitrate) : std::nullopt;
     encoding.globalHeader = muxer.wantsGlobalHeaders();
-    encoding.primaries = AVCOL_PRI_BT709;
-    encoding.transfer = AVCOL_TRC_BT709;
-    encoding.matrix = AVCOL_SPC_BT709;
+    encoding.primaries = pictures->primaries();
+    encoding.transfer = pictures->transfer();
+    encoding.matrix = pictures->matrix();
     video = VideoEncoder::open(encoding, [&](AVPacket& packet) { muxer.write(videoStream, packet, kVideoTimeBase); });
     if (!video) throw Failure("This machine cannot encode video of this size and bitrate.");
     videoStream = muxer.addStream(video->context());
-    videoFrames.emplace(canvas->width(), canvas->height());
   }
 
   const bool audioLayer = std::any_of(layers.begin(), layers.end(),
@@ -162,12 +162,12 @@ ConversionResult renderLayeredExport(const ConversionSource& item, const OutputS
     for (long i = 0; i < count; ++i) {
       throwIfCancelled(signal);
       const double tau = static_cast<double>(i) / kLayeredFrameRate;
-      if (i > 0) *canvas = frames(settings.start + tau);
-      overlays->draw(*canvas, settings.start + tau);
+      AVFrame& frame = pictures->frameAt(settings.start + tau, signal);
+      overlays->draw(frame, settings.start + tau, pictures->matrix());
       const double shown = std::min(1 / kLayeredFrameRate, L - tau);
       const std::int64_t duration = std::max<std::int64_t>(1, std::llround(shown * kVideoTimeBase.den));
       if (feed) feed->until(tau + 1 / kLayeredFrameRate);
-      video->encode(videoFrames->convert(*canvas), i * tick, duration);
+      video->encode(frame, i * tick, duration);
       report(tau / L);
     }
     video->finish();

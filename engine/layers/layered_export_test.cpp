@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 
 #include <nlohmann/json.hpp>
@@ -60,6 +61,16 @@ double brightnessAt(const std::string& path, double seconds) {
   return raw.empty() ? -1 : sum / static_cast<double>(raw.size());
 }
 
+// Mean red, green and blue of the frame at `seconds` over a crop "w:h:x:y".
+std::array<double, 3> colourAt(const std::string& path, double seconds, const std::string& crop) {
+  const std::string raw = test::runOutput("ffmpeg -nostdin -v error -ss " + std::to_string(seconds) + " -i '" + path +
+                                          "' -frames:v 1 -vf crop=" + crop + " -f rawvideo -pix_fmt rgb24 -");
+  std::array<double, 3> sum{};
+  for (std::size_t i = 0; i < raw.size(); ++i) sum[i % 3] += static_cast<unsigned char>(raw[i]);
+  for (double& channel : sum) channel /= std::max<std::size_t>(1, raw.size() / 3);
+  return sum;
+}
+
 // RMS of the decoded mono sound between two output times.
 double loudness(const std::string& path, double from, double to) {
   const std::string raw = test::runOutput("ffmpeg -nostdin -v error -i '" + path +
@@ -80,7 +91,10 @@ TEST(LayeredExport, BurnsSubtitlesInOnlyWhileTheirCueIsShown) {
   json subtitles = {{"kind", "subtitles"}, {"start", 0}, {"end", 3}, {"anchor", "middle-center"}, {"padding", 5},
                     {"x", 50}, {"y", 90}, {"opacity", 1}, {"size", 30}, {"color", "#ffffff"}, {"shadow", true},
                     {"cues", json::array({{{"start", 0.5}, {"end", 1.5}, {"text", "HHHH"}}})}};
-  clip.settings.layers = std::vector<json>{subtitles};
+  // A red caption in the top-left corner for the whole clip.
+  json caption = {{"kind", "text"}, {"start", 0}, {"end", 3}, {"anchor", "top-left"}, {"padding", 0},
+                  {"opacity", 1}, {"text", "\u2588\u2588"}, {"size", 20}, {"color", "#ff0000"}, {"shadow", false}};
+  clip.settings.layers = std::vector<json>{subtitles, caption};
   double progress = 0;
   const ConversionResult result = convertItem(clip.item, clip.settings, [&](double p) { progress = p; });
   EXPECT_EQ(result.mimeType, "video/mp4");
@@ -88,6 +102,10 @@ TEST(LayeredExport, BurnsSubtitlesInOnlyWhileTheirCueIsShown) {
   const std::string path = clip.write(result, "out.mp4");
   EXPECT_GT(brightnessAt(path, 1.0), 60);
   EXPECT_LT(brightnessAt(path, 2.0), 20);
+  const auto red = colourAt(path, 2.0, "16:16:8:10");
+  EXPECT_GT(red[0], 200);
+  EXPECT_LT(red[1], 40);
+  EXPECT_LT(red[2], 40);
 
   const json streams = test::ffprobe(path, "stream=codec_name,width,height,avg_frame_rate:format=duration");
   ASSERT_EQ(streams["streams"].size(), 2u);

@@ -68,6 +68,7 @@ const LayerSprite& OverlayPainter::spriteFor(Prepared& prepared, int W, int H, d
   prepared.spriteHeight = H;
   prepared.spriteText = std::move(text);
   prepared.hasSprite = true;
+  prepared.yuv.reset();
   return prepared.sprite;
 }
 
@@ -75,6 +76,19 @@ void OverlayPainter::draw(Canvas& canvas, double t) {
   for (Prepared& prepared : layers_) {
     if (!prepared.layer.activeAt(t)) continue;
     drawSprite(canvas, spriteFor(prepared, canvas.width(), canvas.height(), t), prepared.layer.opacity);
+  }
+}
+
+}  // namespace corvelo
+
+namespace corvelo {
+
+void OverlayPainter::draw(AVFrame& frame, double t, AVColorSpace matrix) {
+  for (Prepared& prepared : layers_) {
+    if (!prepared.layer.activeAt(t)) continue;
+    const LayerSprite& sprite = spriteFor(prepared, frame.width, frame.height, t);
+    if (!prepared.yuv) prepared.yuv.emplace(sprite, prepared.layer.opacity, matrix, frame.height);
+    prepared.yuv->blend(frame);
   }
 }
 

@@ -5,6 +5,7 @@
 // list order, onto a frame. Captions are shaped once per text and frame
 // size, not once per frame. Everything is released with the painter.
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "engine/layers/layer.hpp"
 #include "engine/layers/layer_files.hpp"
 #include "engine/layers/layer_sprite.hpp"
+#include "engine/layers/yuv_sprite.hpp"
 
 namespace corvelo {
 
@@ -32,6 +34,9 @@ class OverlayPainter {
   // timeline) on `canvas`. Not for use from two threads at once.
   void draw(Canvas& canvas, double t);
 
+  // The same on an 8-bit 4:2:0 video frame whose colours follow `matrix`.
+  void draw(AVFrame& frame, double t, AVColorSpace matrix);
+
  private:
   struct Prepared {
     Layer layer;
@@ -42,6 +47,7 @@ class OverlayPainter {
     int spriteHeight = 0;
     std::string spriteText;
     bool hasSprite = false;
+    std::optional<YuvSprite> yuv;  // the sprite made ready for video frames
   };
   const LayerSprite& spriteFor(Prepared& prepared, int W, int H, double t);
 
