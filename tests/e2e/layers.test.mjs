@@ -1,5 +1,6 @@
 // Browser test of the layers editor against `corvelo serve`: a text layer
-// added to a black clip in the File Editor is burned into the exported file.
+// and an imported subtitle file added to a black clip in the File Editor are
+// burned into the exported file; a styled subtitle file is refused.
 //
 //   CORVELO_BIN=build/corvelo node --test tests/e2e/layers.test.mjs
 
@@ -33,7 +34,7 @@ describe("Corvelo layers editor", () => {
     if (media) rmSync(media, { recursive: true, force: true });
   });
 
-  test("a text layer added in the editor shows in the exported file", { timeout: 180_000 }, async () => {
+  test("a text layer and subtitles added in the editor show in the exported file", { timeout: 180_000 }, async () => {
     const clip = join(media, "black.mp4");
     execFileSync("ffmpeg", ["-v", "error", "-y", "-f", "lavfi", "-i", "color=black:size=320x240:rate=30:duration=2",
       "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", clip]);
@@ -47,15 +48,30 @@ describe("Corvelo layers editor", () => {
     await layers.getByRole("group", { name: "Settings for HELLO" }).getByRole("spinbutton", { name: "Text size (% height)" }).fill("25");
     await layers.getByRole("button", { name: "HELLO text" }).waitFor();
     await page.waitForFunction(() => document.querySelector('[aria-label="Layers"] input[type="number"][max="30"]')?.value === "25");
+    await layers.getByRole("button", { name: "Position top center" }).click();
+    await layers.getByRole("button", { name: "Position top center", pressed: true }).waitFor();
+
+    const picker = layers.locator('input[type="file"]');
+    await picker.setInputFiles({ name: "styled.vtt", mimeType: "text/vtt",
+      buffer: Buffer.from("WEBVTT\n\nSTYLE\n::cue { color: red }\n\n00:00.000 --> 00:01.000\nHi\n") });
+    await layers.getByRole("alert").filter({ hasText: "Error: Only plain SRT or WebVTT cues are supported (no styles or regions)." }).waitFor();
+    await picker.setInputFiles({ name: "talk.srt", mimeType: "application/x-subrip",
+      buffer: Buffer.from("1\r\n00:00:00,000 --> 00:00:01,000\r\nWELCOME\r\n") });
+    await layers.getByRole("button", { name: "talk.srt subtitles" }).waitFor();
+    await layers.getByText("1 plain-text cues · permanently burned into output").waitFor();
 
     const downloading = page.waitForEvent("download", { timeout: 120_000 });
     await page.getByRole("button", { name: /^Export/ }).click();
     const download = await downloading;
     const path = await download.path();
-    // 25 % of 240 lines is a 60 px line in the bottom band, centred.
-    assert.ok(brightness(path, 1, "200:70:60:158") > 30, "the caption is in the exported frame");
-    assert.ok(brightness(path, 1, "320:80:0:20") < 5, "the rest of the frame stays black");
-    assert.deepEqual(problems, []);
+    // 25 % of 240 lines is a 60 px line in the top band, centred; the
+    // subtitle sits in the bottom band while its cue lasts.
+    assert.ok(brightness(path, 1.5, "200:70:60:12") > 30, "the caption is in the exported frame");
+    assert.ok(brightness(path, 0.5, "240:30:40:198") > 5, "the subtitle shows during its cue");
+    assert.ok(brightness(path, 1.5, "240:30:40:198") < 3, "and not after it");
+    assert.ok(brightness(path, 1.5, "320:80:0:100") < 3, "the rest of the frame stays black");
+    // The refused subtitle file answers 422 by design; the browser logs that status itself.
+    assert.deepEqual(problems.filter((problem) => !problem.includes("status of 422")), []);
     await page.close();
   });
 });

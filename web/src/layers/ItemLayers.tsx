@@ -19,6 +19,7 @@ export function ItemLayers({ item, disabled }: { item: Item; disabled: boolean }
       layers={layers}
       duration={item.kind === "image" ? STILL_DURATION : item.duration}
       visual={visual}
+      mediaKind={item.kind}
       disabled={disabled}
       onChange={(next) => void intents.changeItemSettings({ layers: next }, [item.id])}
     />

@@ -2,30 +2,51 @@
 // layers of the edited file. Changes go to the core as the whole new list.
 
 import "./LayersEditor.css";
-import { useState } from "preact/hooks";
+import { useRef, useState } from "preact/hooks";
+import { invoke } from "../channel/channel";
 import { Check, Disclosure, NumberField } from "../settings/controls";
-import { ANCHORS, MAX_LAYERS, displayName, moved, newTextLayer, replaced, trimSummary, type Layer } from "./layer_rules";
+import {
+  ANCHORS, LAYER_FILE_LIMIT, MAX_LAYERS, displayName, moved, newSubtitleLayer, newTextLayer, replaced, subtitleText,
+  trimSummary, type Layer,
+} from "./layer_rules";
 
 interface LayersEditorProps {
   layers: Layer[];
   duration: number;
   /** Whether layers drawn on the picture fit this output. */
   visual: boolean;
+  mediaKind: "video" | "image" | "audio";
   scope?: string;
   disabled?: boolean;
   onChange: (layers: Layer[]) => void;
 }
 
-export function LayersEditor({ layers, duration, visual, scope = "Applied to this file", disabled, onChange }: LayersEditorProps) {
+export function LayersEditor({ layers, duration, visual, mediaKind, scope = "Applied to this file", disabled, onChange }: LayersEditorProps) {
   const [selected, setSelected] = useState<string | null>(null);
   const [expanded, setExpanded] = useState(false);
+  const [error, setError] = useState("");
+  const picker = useRef<HTMLInputElement>(null);
   const full = layers.length >= MAX_LAYERS;
 
-  const add = () => {
-    const layer = newTextLayer(duration);
+  const append = (layer: Layer) => {
     onChange([...layers, layer]);
     setSelected(layer.id);
     setExpanded(true);
+    setError("");
+  };
+  const importSubtitles = async (input: HTMLInputElement) => {
+    const file = input.files?.[0];
+    try {
+      if (file === undefined) return;
+      if (file.size > LAYER_FILE_LIMIT) throw new Error("Layer files must be smaller than 16 MB.");
+      const text = subtitleText(new Uint8Array(await file.arrayBuffer()));
+      const { cues } = await invoke<{ cues: Layer["cues"] }>("readSubtitles", { text });
+      append(newSubtitleLayer(duration, file.name, cues));
+    } catch (failure) {
+      setError(`Error: ${failure instanceof Error ? failure.message : String(failure)}`);
+    } finally {
+      input.value = "";  // the same file can be chosen again
+    }
   };
   const remove = (index: number) => {
     if (layers[index].id === selected) setSelected(null);
@@ -48,10 +69,19 @@ export function LayersEditor({ layers, duration, visual, scope = "Applied to thi
         </span>
         <div role="group" aria-label="Add layers" class="layers__add">
           {visual && (
-            <button type="button" class="button" title="Add text layer" aria-label="Add text layer" disabled={disabled || full} onClick={add}>
+            <button type="button" class="button" title="Add text layer" aria-label="Add text layer" disabled={disabled || full}
+              onClick={() => append(newTextLayer(duration))}>
               T+
             </button>
           )}
+          {visual && mediaKind === "video" && (
+            <button type="button" class="button" title="Add subtitle layer" aria-label="Add subtitle layer" disabled={disabled || full}
+              onClick={() => picker.current?.click()}>
+              CC+
+            </button>
+          )}
+          <input ref={picker} type="file" accept=".srt,.vtt" hidden aria-hidden="true" tabIndex={-1}
+            onChange={(e) => void importSubtitles(e.currentTarget as HTMLInputElement)} />
         </div>
       </div>
       {layers.length > 0 && !expanded && (
@@ -95,6 +125,7 @@ export function LayersEditor({ layers, duration, visual, scope = "Applied to thi
         </ol>
       )}
       {layers.length > 0 && expanded && <p class="note">Later layers appear on top. Times follow the original source.</p>}
+      <p role="alert" class="layers__error">{error}</p>
     </section>
   );
 }
@@ -169,6 +200,7 @@ function LayerSettings({ layer, name, duration, disabled, onChange }: LayerSetti
             onInput={(e) => onChange({ color: (e.currentTarget as HTMLInputElement).value })} />
         </label>
         <Check label="Shadow" checked={layer.shadow === true} disabled={disabled} onChange={(shadow) => onChange({ shadow })} />
+        {layer.kind === "subtitles" && <p class="note">{layer.cues?.length ?? 0} plain-text cues · permanently burned into output</p>}
         {layer.kind === "text" && (
           <Check label="Black outline" checked={layer.outline === true} disabled={disabled} onChange={(outline) => onChange({ outline })} />
         )}

@@ -73,3 +73,20 @@ export function trimSummary(layer: Layer, duration: number): string {
   if (fromStart) return `From start to ${layer.end.toFixed(2)}s`;
   return `${layer.start.toFixed(2)}s–${layer.end.toFixed(2)}s`;
 }
+
+export function newSubtitleLayer(duration: number, name: string, cues: Layer["cues"], id: string = crypto.randomUUID()): Layer {
+  return {
+    id, enabled: true, start: 0, end: duration, x: 50, y: 90, opacity: 1,
+    kind: "subtitles", anchor: "bottom-center", padding: 5, name, cues, size: 5, color: "#ffffff", shadow: true,
+  };
+}
+
+/** Layer files must be smaller than this (16 MB). */
+export const LAYER_FILE_LIMIT = 16_000_000;
+
+/** A subtitle file's text: UTF-16 when its byte order mark says so, else UTF-8. */
+export function subtitleText(bytes: Uint8Array): string {
+  if (bytes[0] === 0xff && bytes[1] === 0xfe) return new TextDecoder("utf-16le").decode(bytes);
+  if (bytes[0] === 0xfe && bytes[1] === 0xff) return new TextDecoder("utf-16be").decode(bytes);
+  return new TextDecoder("utf-8").decode(bytes);
+}
