@@ -137,7 +137,7 @@ void WorkspaceSession::runNext(const std::shared_ptr<ExportRun>& run) {
   item->progress = 0;
   changed();
 
-  ConversionSource source{item->facts, item->file};
+  ConversionSource source{item->facts, item->file, state_.layerFiles};
   OutputSettings settings = item->settings;
   // Shared layers go onto each export of an unjoined batch, fitted to it.
   if (isBatchView(state_) && !state_.joinSelected && !state_.batchLayers.empty()) {

@@ -1,6 +1,7 @@
-// Browser test of the layers editor against `corvelo serve`: a text layer
-// and an imported subtitle file added to a black clip in the File Editor are
-// burned into the exported file; a styled subtitle file is refused.
+// Browser test of the layers editor against `corvelo serve`: a text layer,
+// an imported subtitle file and an uploaded picture added to a black clip in
+// the File Editor are burned into the exported file; a styled subtitle file
+// is refused.
 //
 //   CORVELO_BIN=build/corvelo node --test tests/e2e/layers.test.mjs
 
@@ -34,7 +35,7 @@ describe("Corvelo layers editor", () => {
     if (media) rmSync(media, { recursive: true, force: true });
   });
 
-  test("a text layer and subtitles added in the editor show in the exported file", { timeout: 180_000 }, async () => {
+  test("a text layer, subtitles and a picture added in the editor show in the exported file", { timeout: 180_000 }, async () => {
     const clip = join(media, "black.mp4");
     execFileSync("ffmpeg", ["-v", "error", "-y", "-f", "lavfi", "-i", "color=black:size=320x240:rate=30:duration=2",
       "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", clip]);
@@ -60,6 +61,16 @@ describe("Corvelo layers editor", () => {
     await layers.getByRole("button", { name: "talk.srt subtitles" }).waitFor();
     await layers.getByText("1 plain-text cues · permanently burned into output").waitFor();
 
+    // A red picture, 25 % of the width in the top-right corner, left of the caption's band.
+    const logo = join(media, "logo.png");
+    execFileSync("ffmpeg", ["-v", "error", "-y", "-f", "lavfi", "-i", "color=red:size=64x64", "-frames:v", "1", logo]);
+    const choosing = page.waitForEvent("filechooser");
+    await layers.getByRole("button", { name: "Add image layer" }).click();
+    await (await choosing).setFiles(logo);
+    await layers.getByRole("button", { name: "logo.png image" }).waitFor();
+    await layers.getByRole("button", { name: "Position middle left" }).click();
+    await layers.getByRole("button", { name: "Position middle left", pressed: true }).waitFor();
+
     const downloading = page.waitForEvent("download", { timeout: 120_000 });
     await page.getByRole("button", { name: /^Export/ }).click();
     const download = await downloading;
@@ -69,7 +80,10 @@ describe("Corvelo layers editor", () => {
     assert.ok(brightness(path, 1.5, "200:70:60:12") > 30, "the caption is in the exported frame");
     assert.ok(brightness(path, 0.5, "240:30:40:198") > 5, "the subtitle shows during its cue");
     assert.ok(brightness(path, 1.5, "240:30:40:198") < 3, "and not after it");
-    assert.ok(brightness(path, 1.5, "320:80:0:100") < 3, "the rest of the frame stays black");
+    assert.ok(brightness(path, 1.5, "160:40:160:100") < 3, "the rest of the frame stays black");
+    // 80 × 80 px at (16, 80): red, which is dim in gray but far from black.
+    const red = brightness(path, 1.5, "60:60:26:90");
+    assert.ok(red > 60 && red < 100, `the picture is drawn (${red})`);
     // The refused subtitle file answers 422 by design; the browser logs that status itself.
     assert.deepEqual(problems.filter((problem) => !problem.includes("status of 422")), []);
     await page.close();

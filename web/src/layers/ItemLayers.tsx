@@ -13,12 +13,16 @@ const STILL_DURATION = 86400;
 export function ItemLayers({ item, disabled }: { item: Item; disabled: boolean }) {
   const layers = Array.isArray(item.settings.layers) ? (item.settings.layers as Layer[]) : [];
   const format = String(item.settings.format ?? "");
-  const visual = !(AUDIO_FORMATS as readonly string[]).includes(format) && item.kind !== "audio";
+  const audioFormat = (AUDIO_FORMATS as readonly string[]).includes(format);
+  const visual = !audioFormat && item.kind !== "audio";
+  // Sound fits clips exported as sound or video.
+  const audio = item.kind !== "image" && (audioFormat || format === "mp4" || format === "webm");
   return (
     <LayersEditor
       layers={layers}
       duration={item.kind === "image" ? STILL_DURATION : item.duration}
       visual={visual}
+      audio={audio}
       mediaKind={item.kind}
       disabled={disabled}
       onChange={(next) => void intents.changeItemSettings({ layers: next }, [item.id])}

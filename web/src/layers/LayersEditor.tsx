@@ -3,11 +3,11 @@
 
 import "./LayersEditor.css";
 import { useRef, useState } from "preact/hooks";
-import { invoke } from "../channel/channel";
+import { invoke, pageParameter } from "../channel/channel";
 import { Check, Disclosure, NumberField } from "../settings/controls";
 import {
-  ANCHORS, LAYER_FILE_LIMIT, MAX_LAYERS, displayName, moved, newSubtitleLayer, newTextLayer, replaced, subtitleText,
-  trimSummary, type Layer,
+  ANCHORS, LAYER_FILE_LIMIT, MAX_LAYERS, PICKER_TYPES, displayName, moved, newAudioLayer, newImageLayer,
+  newSubtitleLayer, newTextLayer, replaced, subtitleText, trimSummary, type Layer, type LayerFileRef, type PickedKind,
 } from "./layer_rules";
 
 interface LayersEditorProps {
@@ -15,17 +15,25 @@ interface LayersEditorProps {
   duration: number;
   /** Whether layers drawn on the picture fit this output. */
   visual: boolean;
+  /** Whether sound layers fit this output. */
+  audio: boolean;
   mediaKind: "video" | "image" | "audio";
   scope?: string;
   disabled?: boolean;
   onChange: (layers: Layer[]) => void;
 }
 
-export function LayersEditor({ layers, duration, visual, mediaKind, scope = "Applied to this file", disabled, onChange }: LayersEditorProps) {
+export function LayersEditor({ layers, duration, visual, audio, mediaKind, scope = "Applied to this file", disabled, onChange }: LayersEditorProps) {
   const [selected, setSelected] = useState<string | null>(null);
   const [expanded, setExpanded] = useState(false);
   const [error, setError] = useState("");
   const picker = useRef<HTMLInputElement>(null);
+  const [picking, setPicking] = useState<PickedKind>("subtitles");
+  const pick = (kind: PickedKind) => {
+    setPicking(kind);
+    if (picker.current) picker.current.accept = PICKER_TYPES[kind];
+    picker.current?.click();
+  };
   const full = layers.length >= MAX_LAYERS;
 
   const append = (layer: Layer) => {
@@ -34,14 +42,19 @@ export function LayersEditor({ layers, duration, visual, mediaKind, scope = "App
     setExpanded(true);
     setError("");
   };
-  const importSubtitles = async (input: HTMLInputElement) => {
+  const addFile = async (input: HTMLInputElement) => {
     const file = input.files?.[0];
     try {
       if (file === undefined) return;
       if (file.size > LAYER_FILE_LIMIT) throw new Error("Layer files must be smaller than 16 MB.");
-      const text = subtitleText(new Uint8Array(await file.arrayBuffer()));
-      const { cues } = await invoke<{ cues: Layer["cues"] }>("readSubtitles", { text });
-      append(newSubtitleLayer(duration, file.name, cues));
+      if (picking === "subtitles") {
+        const text = subtitleText(new Uint8Array(await file.arrayBuffer()));
+        const { cues } = await invoke<{ cues: Layer["cues"] }>("readSubtitles", { text });
+        append(newSubtitleLayer(duration, file.name, cues));
+      } else {
+        const kept = await keepLayerFile(file);
+        append(picking === "image" ? newImageLayer(duration, kept) : newAudioLayer(duration, kept));
+      }
     } catch (failure) {
       setError(`Error: ${failure instanceof Error ? failure.message : String(failure)}`);
     } finally {
@@ -74,14 +87,26 @@ export function LayersEditor({ layers, duration, visual, mediaKind, scope = "App
               T+
             </button>
           )}
+          {visual && (
+            <button type="button" class="button" title="Add image layer" aria-label="Add image layer" disabled={disabled || full}
+              onClick={() => pick("image")}>
+              ▣+
+            </button>
+          )}
+          {audio && (
+            <button type="button" class="button" title="Add audio layer" aria-label="Add audio layer" disabled={disabled || full}
+              onClick={() => pick("audio")}>
+              ♪+
+            </button>
+          )}
           {visual && mediaKind === "video" && (
             <button type="button" class="button" title="Add subtitle layer" aria-label="Add subtitle layer" disabled={disabled || full}
-              onClick={() => picker.current?.click()}>
+              onClick={() => pick("subtitles")}>
               CC+
             </button>
           )}
-          <input ref={picker} type="file" accept=".srt,.vtt" hidden aria-hidden="true" tabIndex={-1}
-            onChange={(e) => void importSubtitles(e.currentTarget as HTMLInputElement)} />
+          <input ref={picker} type="file" accept={PICKER_TYPES[picking]} hidden aria-hidden="true" tabIndex={-1}
+            onChange={(e) => void addFile(e.currentTarget as HTMLInputElement)} />
         </div>
       </div>
       {layers.length > 0 && !expanded && (
@@ -156,6 +181,23 @@ function LayerSettings({ layer, name, duration, disabled, onChange }: LayerSetti
         <NumberField label="End (s)" value={Number(layer.end.toFixed(2))} min={layer.start + 0.01} max={duration} step={0.01}
           disabled={disabled} onNumber={(end) => onChange({ end })} />
       </Disclosure>
+      {layer.kind === "audio" ? (
+        <Disclosure summary={`${layer.mode === "replace" ? "Replace original" : "Mix with original"} · ${Math.round(Number(layer.gain ?? 0.5) * 100)}% volume · ${Number(layer.offset ?? 0)}s offset`} initiallyOpen>
+          <label class="field">
+            <span class="field__label">Source audio</span>
+            <select class="select field__control" value={layer.mode === "replace" ? "replace" : "mix"} disabled={disabled}
+              onChange={(e) => onChange({ mode: (e.currentTarget as HTMLSelectElement).value })}>
+              <option value="mix">Mix with original</option>
+              <option value="replace">Replace original during layer</option>
+            </select>
+          </label>
+          <NumberField label="Volume (%)" value={Math.round(Number(layer.gain ?? 0.5) * 100)} min={0} max={200} disabled={disabled}
+            onNumber={(volume) => onChange({ gain: volume / 100 })} />
+          <NumberField label="Audio offset (s)" value={Number(layer.offset ?? 0)} min={0} step={0.01} disabled={disabled}
+            onNumber={(offset) => onChange({ offset: Math.round(offset * 100) / 100 })} />
+        </Disclosure>
+      ) : (
+        <>
       <Disclosure summary={anchored ? `Position · ${layer.anchor}, ${padding}% padding` : `Position · Manual · ${layer.x}%, ${layer.y}%`} initiallyOpen>
         <label class="field">
           <span class="field__label">Position mode</span>
@@ -187,24 +229,44 @@ function LayerSettings({ layer, name, duration, disabled, onChange }: LayerSetti
           </>
         )}
       </Disclosure>
-      <Disclosure summary={`Appearance · ${layer.color}, ${layer.size}% text · ${Math.round((layer.opacity ?? 1) * 100)}% opacity · shadow ${layer.shadow ? "on" : "off"}`} initiallyOpen>
+      <Disclosure summary={`Appearance · ${layer.kind === "image" ? `${layer.width}% width` : `${layer.color}, ${layer.size}% text`} · ${Math.round((layer.opacity ?? 1) * 100)}% opacity · shadow ${layer.shadow ? "on" : "off"}`} initiallyOpen>
         <label class="field">
           <span class="field__label">Opacity (%)</span>
           <input type="range" class="field__control" min={0} max={100} value={Math.round((layer.opacity ?? 1) * 100)} disabled={disabled}
             onInput={(e) => onChange({ opacity: (e.currentTarget as HTMLInputElement).valueAsNumber / 100 })} />
         </label>
-        <NumberField label="Text size (% height)" value={layer.size ?? 6} min={1} max={30} disabled={disabled} onNumber={(size) => onChange({ size })} />
-        <label class="field">
-          <span class="field__label">Text color</span>
-          <input type="color" class="field__control" value={layer.color ?? "#ffffff"} disabled={disabled}
-            onInput={(e) => onChange({ color: (e.currentTarget as HTMLInputElement).value })} />
-        </label>
-        <Check label="Shadow" checked={layer.shadow === true} disabled={disabled} onChange={(shadow) => onChange({ shadow })} />
+        {layer.kind === "image" ? (
+          <NumberField label="Width (%)" value={Number(layer.width ?? 25)} min={1} max={100} disabled={disabled} onNumber={(width) => onChange({ width })} />
+        ) : (
+          <>
+            <NumberField label="Text size (% height)" value={layer.size ?? 6} min={1} max={30} disabled={disabled} onNumber={(size) => onChange({ size })} />
+            <label class="field">
+              <span class="field__label">Text color</span>
+              <input type="color" class="field__control" value={layer.color ?? "#ffffff"} disabled={disabled}
+                onInput={(e) => onChange({ color: (e.currentTarget as HTMLInputElement).value })} />
+            </label>
+            <Check label="Shadow" checked={layer.shadow === true} disabled={disabled} onChange={(shadow) => onChange({ shadow })} />
+          </>
+        )}
         {layer.kind === "subtitles" && <p class="note">{layer.cues?.length ?? 0} plain-text cues · permanently burned into output</p>}
         {layer.kind === "text" && (
           <Check label="Black outline" checked={layer.outline === true} disabled={disabled} onChange={(outline) => onChange({ outline })} />
         )}
       </Disclosure>
+        </>
+      )}
     </div>
   );
+}
+
+/** Hands a picture or sound to the core, which keeps it for the page's layers. */
+async function keepLayerFile(file: File): Promise<LayerFileRef> {
+  const response = await fetch(`/upload-layer?name=${encodeURIComponent(file.name)}${await pageParameter()}`, {
+    method: "POST",
+    headers: { "Content-Type": "application/octet-stream" },
+    credentials: "same-origin",
+    body: file,
+  });
+  if (!response.ok) throw new Error((await response.text()).trim() || `The upload failed (status ${response.status}).`);
+  return ((await response.json()) as { file: LayerFileRef }).file;
 }

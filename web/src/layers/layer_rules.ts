@@ -90,3 +90,27 @@ export function subtitleText(bytes: Uint8Array): string {
   if (bytes[0] === 0xfe && bytes[1] === 0xff) return new TextDecoder("utf-16be").decode(bytes);
   return new TextDecoder("utf-8").decode(bytes);
 }
+
+/** A kept layer file as the core names it. */
+export interface LayerFileRef {
+  id: string;
+  name: string;
+}
+
+export function newImageLayer(duration: number, file: LayerFileRef, id: string = crypto.randomUUID()): Layer {
+  return {
+    id, enabled: true, start: 0, end: duration, x: 80, y: 20, opacity: 1,
+    kind: "image", anchor: "top-right", padding: 5, name: file.name, file, width: 25,
+  };
+}
+
+export function newAudioLayer(duration: number, file: LayerFileRef, id: string = crypto.randomUUID()): Layer {
+  return {
+    id, enabled: true, start: 0, end: duration, x: 50, y: 90, opacity: 1,
+    kind: "audio", name: file.name, file, gain: 0.5, mode: "mix", offset: 0,
+  };
+}
+
+/** What the file picker offers for each kind of layer file. */
+export const PICKER_TYPES = { image: "image/png,image/jpeg,image/webp", audio: "audio/*", subtitles: ".srt,.vtt" } as const;
+export type PickedKind = keyof typeof PICKER_TYPES;
