@@ -46,6 +46,13 @@ json textLayer(std::string text, json anchor = "bottom-center") {
           {"color", "#ffffff"}, {"shadow", false}};
 }
 
+// A PNG file of one colour.
+MediaFile pngOf(int width, int height, Rgb colour) {
+  Canvas picture(width, height);
+  picture.fill(colour);
+  return MediaFile{"p.png", "", std::make_shared<const Bytes>(encodeImage(picture, OutputFormat::png, 1, false, {}).bytes), 0};
+}
+
 Canvas painted(const std::vector<json>& layers, double t, int W = 640, int H = 360, const LayerFiles* files = nullptr) {
   Canvas canvas(W, H);
   OverlayPainter painter(readLayers(layers), files);
@@ -162,10 +169,8 @@ TEST(OverlayPainter, ShadowAndOutlineDarkenAroundTheLetters) {
 }
 
 TEST(OverlayPainter, PlacesPicturesByWidthAnchorAndShrink) {
-  Canvas red(100, 50);
-  red.fill(Rgb{255, 0, 0});
   LayerFiles files;
-  files.byId["logo"] = MediaFile{"logo.png", "image/png", std::make_shared<const Bytes>(encodeImage(red, OutputFormat::png, 1, false, {}).bytes), 0};
+  files.byId["logo"] = pngOf(100, 50, Rgb{255, 0, 0});
   json image = {{"kind", "image"}, {"start", 0}, {"end", 5},  {"anchor", "top-right"}, {"padding", 5},
                 {"x", 80},        {"y", 20},    {"opacity", 1}, {"width", 25},     {"file", {{"id", "logo"}, {"name", "logo.png"}}}};
   // 25 % of 400 = 100 × 50 at (400 − 20 − 100, 10).
@@ -179,9 +184,7 @@ TEST(OverlayPainter, PlacesPicturesByWidthAnchorAndShrink) {
 
   // 50 % of 400 for a 1 : 10 picture is 200 × 2000; it shrinks to fit
   // 180 px of height: 18 × 180, centred.
-  Canvas tall(10, 100);
-  tall.fill(Rgb{0, 0, 255});
-  files.byId["tall"] = MediaFile{"tall.png", "", std::make_shared<const Bytes>(encodeImage(tall, OutputFormat::png, 1, false, {}).bytes), 0};
+  files.byId["tall"] = pngOf(10, 100, Rgb{0, 0, 255});
   json shrunk = image;
   shrunk["file"]["id"] = "tall";
   shrunk["width"] = 50;
@@ -220,12 +223,8 @@ TEST(OverlayPainter, RefusesPictureFilesItCannotUse) {
   EXPECT_EQ(failureOf(Bytes(16'000'001, 0)), "Overlay images must be smaller than 16 MB.");
   EXPECT_EQ(failureOf(Bytes{}, false), "Choose the file of the image layer again.");
   // 16,000 px wide passes; 4001 × 4000 is over 16 megapixels.
-  Canvas strip(16000, 2);
-  strip.fill(Rgb{1, 2, 3});
-  EXPECT_EQ(failureOf(encodeImage(strip, OutputFormat::png, 1, false, {}).bytes), "");
-  Canvas big(4001, 4000);
-  EXPECT_EQ(failureOf(encodeImage(big, OutputFormat::png, 1, false, {}).bytes),
-            "Overlay images must be at most 16 megapixels.");
+  EXPECT_EQ(failureOf(*pngOf(16000, 2, Rgb{1, 2, 3}).bytes), "");
+  EXPECT_EQ(failureOf(*pngOf(4001, 4000, Rgb{}).bytes), "Overlay images must be at most 16 megapixels.");
 }
 
 }  // namespace

@@ -2,20 +2,7 @@
 # Layers on the command line: files named by path are read (subtitles become
 # cues, pictures are drawn), new layers take their kind's defaults, and bad
 # layer files fail with one sentence.
-set -uo pipefail
-corvelo=$(realpath "$1")
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work"
-passes=0
-failures=0
-check() {  # check DESCRIPTION EXPECTED ACTUAL
-  if [[ "$2" == "$3" ]]; then
-    echo "ok - $1"; passes=$((passes + 1))
-  else
-    echo "not ok - $1: expected [$2], got [$3]"; failures=$((failures + 1))
-  fi
-}
+source "$(dirname "$0")/check.sh" "$1"
 # Mean brightness (0–255) of a crop of the frame at a time.
 brightness() {  # FILE SECONDS CROP
   ffmpeg -nostdin -v error -ss "$2" -i "$1" -frames:v 1 -vf "crop=$3" -f rawvideo -pix_fmt gray - |
