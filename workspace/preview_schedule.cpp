@@ -29,8 +29,9 @@ bool hasPicture(const SourceItem& item) { return item.facts.width > 0 && item.fa
 
 // The item as its preview draws it: a still image lasts its own duration,
 // else the workspace's default.
-ConversionSource previewSource(const SourceItem& item, double defaultSeconds) {
-  ConversionSource source{item.facts, item.file};
+ConversionSource previewSource(const SourceItem& item, double defaultSeconds,
+                               std::shared_ptr<const LayerFiles> layerFiles) {
+  ConversionSource source{item.facts, item.file, std::move(layerFiles)};
   if (isStillImage(source.facts) && !source.facts.sequenceSeconds) source.facts.sequenceSeconds = defaultSeconds;
   return source;
 }
@@ -123,7 +124,7 @@ void WorkspaceSession::startPreview(const std::string& key) {
   const SourceItem* item = currentItem(state_);
   if (key != state_.preview.key || !item) return;
   previewCancel_ = CancelToken();
-  const ConversionSource source = previewSource(*item, state_.sequence.seconds);
+  const ConversionSource source = previewSource(*item, state_.sequence.seconds, state_.layerFiles);
   const OutputSettings settings = item->settings;
   const double cursor = item->cursor();
   const std::optional<MediaFile> still = item->previewFile;
@@ -229,7 +230,7 @@ void WorkspaceSession::backgroundStep(std::size_t index, const CancelToken& canc
   std::weak_ptr<bool> alive = alive_;
   const std::uint64_t generation = generation_;
   core_.runJob(
-      [source = previewSource(item, state_.sequence.seconds), settings = item.settings, position,
+      [source = previewSource(item, state_.sequence.seconds, state_.layerFiles), settings = item.settings, position,
        still = item.previewFile, cancel] {
         return buildPreview(source, settings, position, cancel, still ? &*still : nullptr).estimate;
       },

@@ -6,6 +6,7 @@
 
 #include "engine/dispatch/convert_item.hpp"
 #include "engine/failure.hpp"
+#include "engine/layers/retime_layers.hpp"
 #include "workspace/derived_values.hpp"
 #include "workspace/export_list.hpp"
 #include "workspace/workspace_session.hpp"
@@ -136,8 +137,12 @@ void WorkspaceSession::runNext(const std::shared_ptr<ExportRun>& run) {
   item->progress = 0;
   changed();
 
-  ConversionSource source{item->facts, item->file};
+  ConversionSource source{item->facts, item->file, state_.layerFiles};
   OutputSettings settings = item->settings;
+  // Shared layers go onto each export of an unjoined batch, fitted to it.
+  if (isBatchView(state_) && !state_.joinSelected && !state_.batchLayers.empty()) {
+    settings.layers = batchLayersFor(item->facts, settings, state_.batchLayers, state_.selected.size() > 1);
+  }
   CancelToken signal;
   run->current = signal;
   const std::string id = item->id;

@@ -16,6 +16,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/dispatch/conversion.hpp"
+#include "engine/layers/layer.hpp"
 #include "engine/settings/output_settings.hpp"
 #include "engine/transcode/cancel_token.hpp"
 #include "workspace/core.hpp"
@@ -195,6 +196,10 @@ class WorkspaceSession {
   void addGeneratedSample(std::function<void()> done);
   // One uploaded file; `done` gets nothing when the workspace was busy.
   void addUpload(MediaFile file, std::function<void(std::optional<AddedFiles>)> done);
+  // Keeps a picture or sound for a layer and answers its reference; layer
+  // files no item or shared layer names any more are let go. Fails with
+  // "Layer files must be smaller than 16 MB.".
+  LayerFileRef addLayerFile(MediaFile file);
   // The assistant's "add one file" and "keep edited versions".
   void addAssistantFile(MediaFile file, std::function<void(AssistantAddition)> done);
   void keepEditedVersions(std::vector<MediaFile> files, bool batch, std::function<void(AssistantAddition)> done);

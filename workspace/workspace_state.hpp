@@ -20,6 +20,8 @@
 
 namespace corvelo {
 
+struct LayerFiles;
+
 // Source bytes one workspace may hold, items and pending deletions together.
 inline constexpr std::int64_t kSourceBudget = 104'857'600;
 inline constexpr std::chrono::milliseconds kUndoPeriod{10'000};
@@ -98,6 +100,9 @@ struct Workspace {
   double joinedProgress = 0;  // of the joined or combined run, 0 to 1
   std::optional<JoinedExactSize> joinedExactSize;
   std::vector<nlohmann::json> batchLayers;
+  // The pictures and sounds that layers name; replaced, never changed, so
+  // a running conversion keeps the set it started with.
+  std::shared_ptr<const LayerFiles> layerFiles;
   bool showFiles = false;
   bool managingBatch = false;
   std::map<std::string, nlohmann::json> fileAssistDrafts;

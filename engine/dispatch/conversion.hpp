@@ -9,9 +9,13 @@
 
 namespace corvelo {
 
+struct LayerFiles;
+
 struct ConversionSource {
   SourceFacts facts;
   MediaFile file;
+  // The files that the settings' image and audio layers name.
+  std::shared_ptr<const LayerFiles> layerFiles;
 };
 
 struct ConversionResult {

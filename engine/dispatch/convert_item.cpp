@@ -7,6 +7,8 @@
 #include "engine/frames/image_sequence_plan.hpp"
 #include "engine/icon/icon_export.hpp"
 #include "engine/image/still_image_export.hpp"
+#include "engine/layers/layer_checks.hpp"
+#include "engine/layers/layered_export.hpp"
 #include "engine/mp3/encode_mp3.hpp"
 #include "engine/settings/bitrate_targets.hpp"
 #include "engine/settings/output_geometry.hpp"
@@ -55,6 +57,29 @@ bool colorEditActive(const OutputSettings& settings) {
 }
 
 bool hasPicture(const SourceFacts& facts) { return facts.width > 0 && facts.height > 0; }
+
+// MP3 with layers: the layered sound is rendered to WAV (48 kHz) first, then
+// that WAV is encoded as the whole selection.
+ConversionResult layeredMp3(const ConversionSource& item, const OutputSettings& settings,
+                            const ProgressCallback& progress, const CancelToken& signal) {
+  const double d = settings.end - settings.start;
+  OutputSettings wavSettings = settings;
+  wavSettings.format = OutputFormat::wav;
+  wavSettings.audioSampleRate = 48000;
+  wavSettings.audioChannels = settings.audioChannels.value_or(2);
+  const ConversionResult wav =
+      renderLayeredExport(item, wavSettings, 0, [&](double p) { progress(p * 0.6); }, signal);
+  SourceFacts mixed = item.facts;
+  mixed.audio = true;
+  mixed.duration = d;
+  mixed.audioRate = 48000;
+  OutputSettings mp3Settings = settings;
+  mp3Settings.start = 0;
+  mp3Settings.end = d;
+  mp3Settings.layers = std::vector<nlohmann::json>();
+  Mp3Output mp3 = encodeMp3(mixed, mp3Settings, *wav.blob, [&](double p) { progress(0.6 + p * 0.4); }, signal);
+  return {mp3.bytes, mp3.mimeType, static_cast<std::int64_t>(mp3.bytes->size())};
+}
 
 // The transcoder's job for the item: sizes and bitrates are worked out before
 // any media is read, so a bad size fails at once.
@@ -110,9 +135,9 @@ ConversionResult convertItem(const ConversionSource& item, const OutputSettings&
   if (isAnimatedGifSource(facts) && format != OutputFormat::gif && !isImageFormat(format)) {
     throw Failure("GIF sources can be exported as MP4, WebM, GIF or images.");
   }
+  const RenderItem picture{facts, item.file, nullptr, item.layerFiles.get()};
   if (format == OutputFormat::mp3) {
-    // With layers the picture-less render comes first, then its sound is encoded.
-    if (!layers.empty()) return renderLayeredExport(item, settings, progress, signal);
+    if (!layers.empty()) return layeredMp3(item, settings, progress, signal);
     Mp3Output mp3 = encodeMp3(facts, settings, item.file.view(), progress, signal);
     return {mp3.bytes, mp3.mimeType, static_cast<std::int64_t>(mp3.bytes->size())};
   }
@@ -120,7 +145,6 @@ ConversionResult convertItem(const ConversionSource& item, const OutputSettings&
   if (pictureFormat && hasAudioLayer(layers)) {
     throw Failure("Audio layers require an audio or video output.");
   }
-  const RenderItem picture{facts, item.file};
   if (format == OutputFormat::ico) return resultOf(exportIcon(picture, settings, signal));
   if (isImageFormat(format)) {
     if (isImageSequence(facts, settings)) {
@@ -138,7 +162,10 @@ ConversionResult convertItem(const ConversionSource& item, const OutputSettings&
         "Color editing currently applies to image outputs. Reset the color edit before exporting "
         "a video.");
   }
-  if (!layers.empty()) return renderLayeredExport(item, settings, progress, signal);
+  if (!layers.empty()) {
+    const double bitrate = isVideoFormat(format) ? static_cast<double>(videoBitrateFor(facts, settings)) : 0;
+    return renderLayeredExport(item, settings, bitrate, progress, signal);
+  }
   if (isStillImage(facts)) {
     throw Failure("Choose an image format, or combine selected images into an animation.");
   }

@@ -48,8 +48,10 @@ TEST(ConvertItem, RoutesRefusalsInOrderBeforeReadingAnyMedia) {
   const ConversionSource video = itemOf(SourceKind::video, "MP4", 640, 360);
   const ConversionSource gif = itemOf(SourceKind::video, "GIF", 64, 64);
   const ConversionSource still = itemOf(SourceKind::image, "PNG", 64, 64);
-  const nlohmann::json audioLayer = {{"kind", "audio"}, {"enabled", true}};
-  const nlohmann::json offLayer = {{"kind", "text"}, {"enabled", false}};
+  const nlohmann::json audioLayer = {{"kind", "audio"}, {"enabled", true}, {"start", 0},
+                                     {"end", 1},       {"gain", 1},        {"offset", 0}};
+  const nlohmann::json offLayer = {{"kind", "text"}, {"enabled", false}, {"start", 0}, {"end", 1},
+                                   {"anchor", "top-left"}, {"opacity", 1}, {"size", 6}};
 
   OutputSettings pngWithSound = settingsFor(OutputFormat::png);
   pngWithSound.layers = std::vector<nlohmann::json>{audioLayer};
@@ -61,6 +63,10 @@ TEST(ConvertItem, RoutesRefusalsInOrderBeforeReadingAnyMedia) {
   oddSize.height = 240;
   OutputSettings wavWithOffLayer = settingsFor(OutputFormat::wav);
   wavWithOffLayer.layers = std::vector<nlohmann::json>{offLayer};
+  nlohmann::json tooBig = offLayer;
+  tooBig["size"] = 40;
+  OutputSettings brokenLayer = settingsFor(OutputFormat::png);
+  brokenLayer.layers = std::vector<nlohmann::json>{tooBig};
 
   struct Case {
     const char* name;
@@ -84,6 +90,8 @@ TEST(ConvertItem, RoutesRefusalsInOrderBeforeReadingAnyMedia) {
       {"odd video size", video, oddSize, "Video dimensions must be even numbers."},
       // A disabled layer takes the plain route, which then opens the source.
       {"disabled layer", video, wavWithOffLayer, "Input has an unsupported or unrecognizable format."},
+      // Layers are checked for every format, enabled or not.
+      {"broken disabled layer", still, brokenLayer, "Text size must be 1–30% of frame height."},
   };
   for (const auto& c : cases) EXPECT_EQ(failureOf(c.item, c.settings), c.failure) << c.name;
 

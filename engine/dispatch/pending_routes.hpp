@@ -7,10 +7,7 @@
 
 namespace corvelo {
 
-void validateLayers(const std::vector<nlohmann::json>& layers);
 ConversionResult encodeVisualClip(const ConversionSource& item, const OutputSettings& settings,
                                   const ProgressCallback& onProgress, const CancelToken& signal);
-ConversionResult renderLayeredExport(const ConversionSource& item, const OutputSettings& settings,
-                                     const ProgressCallback& onProgress, const CancelToken& signal);
 
 }  // namespace corvelo

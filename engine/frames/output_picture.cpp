@@ -2,13 +2,17 @@
 
 #include "engine/image/image_encoding.hpp"
 #include "engine/image/output_frame.hpp"
+#include "engine/layers/item_overlays.hpp"
 
 namespace corvelo {
 
 OutputPictureEncoder outputPictureEncoder(const RenderItem& item) {
-  return [&item](const OutputSettings& settings, double time, const PictureEncoding& encoding,
-                 const CancelToken& cancel) {
-    const Canvas canvas = renderOutputFrame(item, settings, time);
+  // The layers are prepared once for all the pictures of the render.
+  auto overlays = std::make_shared<ItemOverlays>(item);
+  return [&item, overlays](const OutputSettings& settings, double time, const PictureEncoding& encoding,
+                           const CancelToken& cancel) {
+    Canvas canvas = renderOutputFrame(item, settings, time, false);
+    overlays->draw(canvas, settings, time);
     return encodeImage(canvas, encoding.format, encoding.quality, encoding.lossless, cancel).bytes;
   };
 }

@@ -11,7 +11,7 @@
 #include "engine/gif/gif_quantize.hpp"
 #include "engine/gif/gif_writer.hpp"
 #include "engine/image/output_frame.hpp"
-#include "engine/image/output_frame_steps.hpp"
+#include "engine/layers/item_overlays.hpp"
 #include "engine/image/pixel_rows.hpp"
 #include "engine/settings/gif_timing.hpp"
 #include "engine/settings/output_geometry.hpp"
@@ -95,11 +95,12 @@ EncodedFile exportGifWith(const SourceFacts& item, const OutputSettings& setting
 
 EncodedFile exportGif(const RenderItem& item, const OutputSettings& settings, const ProgressCallback& progress,
                       const CancelToken& cancel) {
-  // Layers are drawn by the caller of renderOutputFrame here, over the
-  // fitted, colour-edited frame.
+  // Layers are drawn here over the fitted, colour-edited frame, prepared
+  // on the first frame (after the export's own checks) for all of them.
+  ItemOverlays overlays(item);
   const GifFrameRenderer render = [&](double seconds) {
     Canvas canvas = renderOutputFrame(item, settings, seconds, false);
-    drawLayersStep(canvas, item, settings, seconds);
+    overlays.draw(canvas, settings, seconds);
     return canvas;
   };
   return exportGifWith(item.facts, settings, render, progress, cancel);

@@ -5,10 +5,13 @@
 
 namespace corvelo {
 
+struct LayerFiles;
+
 struct RenderItem {
   const SourceFacts& facts;
   const MediaFile& file;
   const MediaFile* preview = nullptr;  // a still image's preview from inspectImage, when kept
+  const LayerFiles* layerFiles = nullptr;  // the files its image layers name
 };
 
 }  // namespace corvelo

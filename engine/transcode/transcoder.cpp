@@ -17,6 +17,7 @@ extern "C" {
 #include "engine/probe/display_size.hpp"
 #include "engine/transcode/audio_track.hpp"
 #include "engine/transcode/output_check.hpp"
+#include "engine/transcode/source_rotation.hpp"
 #include "engine/transcode/video_track.hpp"
 
 namespace corvelo {
@@ -40,17 +41,6 @@ OutputKind outputKindOf(const std::string& format) {
   if (format == "ogg") return {"ogg", "audio/ogg"};
   if (format == "wav") return {"wav", "audio/wav"};
   throw Failure("Unsupported output format.");
-}
-
-// The clockwise turn of the source's display matrix, to the nearest quarter.
-int sourceRotation(const AVStream& stream) {
-  const auto* matrix =
-      reinterpret_cast<const std::int32_t*>(av_stream_get_side_data(&stream, AV_PKT_DATA_DISPLAYMATRIX, nullptr));
-  if (!matrix) return 0;
-  const double counterClockwise = av_display_rotation_get(matrix);
-  if (!std::isfinite(counterClockwise)) return 0;
-  const int quarters = static_cast<int>(std::lround(-counterClockwise / 90.0));
-  return ((quarters % 4) + 4) % 4 * 90;
 }
 
 int evenUp(int value) { return std::max(2, value + (value & 1)); }

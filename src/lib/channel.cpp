@@ -145,7 +145,8 @@ HeadDecision Channel::check(const HttpRequest& request) const {
   if (origin && *origin != this->origin()) return refuse(forbidden());
 
   const bool command = request.path.starts_with("/ipc/");
-  if (command || request.path == "/upload") {
+  const bool layerUpload = request.path == "/upload-layer";
+  if (command || request.path == "/upload" || layerUpload) {
     if (request.method != "POST") {
       return refuse(HttpResponse::text(405, "Method not allowed.").with("Allow", "POST"));
     }
@@ -159,7 +160,9 @@ HeadDecision Channel::check(const HttpRequest& request) const {
       decision.bodyLimit = request.path == "/ipc/write_export_file" ? kFileCommandLimit : kCommandLimit;
       return decision;
     }
-    if (!hooks_.upload) return refuse(HttpResponse::text(404, "Uploads are not taken here."));
+    if (!(layerUpload ? hooks_.layerUpload : hooks_.upload)) {
+      return refuse(HttpResponse::text(404, "Uploads are not taken here."));
+    }
     if (!type || request.headerCount("content-type") != 1 || !hasMediaType(*type, "application/octet-stream")) {
       return refuse(HttpResponse::text(415, "Uploads take application/octet-stream."));
     }
@@ -168,8 +171,9 @@ HeadDecision Channel::check(const HttpRequest& request) const {
         name.find_first_of("/\\") != std::string::npos) {
       return refuse(HttpResponse::text(400, "An upload needs the file's name."));
     }
-    decision.bodyLimit = kUploadLimit;
-    decision.tooLargeText = "This prototype supports up to 100 MB of source files per session.";
+    decision.bodyLimit = layerUpload ? kLayerUploadLimit : kUploadLimit;
+    decision.tooLargeText = layerUpload ? "Layer files must be smaller than 16 MB."
+                                        : "This prototype supports up to 100 MB of source files per session.";
     return decision;
   }
   if (request.method != "GET" && request.method != "HEAD") {
@@ -183,7 +187,7 @@ HeadDecision Channel::check(const HttpRequest& request) const {
 
 void Channel::handle(HttpRequest&& request, const std::shared_ptr<Responder>& responder) {
   if (request.path.starts_with("/ipc/")) return serveCommand(std::move(request), responder);
-  if (request.path == "/upload") return serveUpload(std::move(request), responder);
+  if (request.path == "/upload" || request.path == "/upload-layer") return serveUpload(std::move(request), responder);
   if (request.path == "/events") return serveEvents(request, responder);
   if (request.path.starts_with("/blob/")) return serveBlob(request, responder);
   serveEmbedded(request, responder);
@@ -226,8 +230,9 @@ void Channel::serveUpload(HttpRequest&& request, const std::shared_ptr<Responder
   queryParameter(request.query, "name", name);
   std::string page;
   queryParameter(request.query, "page", page);
-  hooks_.upload(std::move(page), std::move(name), std::move(request.body),
-                [responder](HttpResponse response) { responder->send(std::move(response)); });
+  auto& hook = request.path == "/upload-layer" ? hooks_.layerUpload : hooks_.upload;
+  hook(std::move(page), std::move(name), std::move(request.body),
+       [responder](HttpResponse response) { responder->send(std::move(response)); });
 }
 
 void Channel::serveEvents(const HttpRequest& request, const std::shared_ptr<Responder>& responder) {

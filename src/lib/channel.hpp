@@ -25,6 +25,9 @@ inline constexpr std::string_view kSecretCookie = "corvelo_key";
 // The largest upload: the workspace's whole budget and one byte more, so a
 // file just too large still reaches the budget check and its message.
 inline constexpr std::size_t kUploadLimit = 104'857'601;
+// The largest layer file upload: one byte over the 16,000,000-byte limit,
+// so a file just too large still reaches the check and its message.
+inline constexpr std::size_t kLayerUploadLimit = 16'000'001;
 // The largest command: "write_export_file" carries up to 150 MB as a JSON
 // list of numbers (at most four characters a byte).
 inline constexpr std::size_t kFileCommandLimit = 157'286'400u * 4 + 64 * 1024;
@@ -42,6 +45,10 @@ struct ChannelHooks {
   // POST /upload?name=…&page=…: an authorised file upload. `respond` runs once, from any thread.
   std::function<void(std::string page, std::string name, Bytes bytes, std::function<void(HttpResponse)> respond)>
       upload;
+  // POST /upload-layer?name=…&page=…: an authorised layer file (a picture or
+  // a sound for a layer), kept by the page's workspace. `respond` runs once.
+  std::function<void(std::string page, std::string name, Bytes bytes, std::function<void(HttpResponse)> respond)>
+      layerUpload;
 };
 
 // The status line and headers of an event stream.

@@ -72,6 +72,7 @@ class ChannelTest : public ::testing::Test {
       ++uploads;
       respond(HttpResponse::text(200, "{}", "application/json"));
     };
+    hooks.layerUpload = hooks.upload;
     HttpLimits limits;
     limits.idleTimeout = std::chrono::milliseconds(300);
     limits.maxConnections = 4;
@@ -277,6 +278,12 @@ TEST_F(ChannelTest, HostileRequestsAreRefusedFromTheirHeadersAlone) {
       {"two media types", "POST /ipc/count HTTP/1.1\r\n" + own + key + json + "Content-Type: text/plain\r\n" +
        "Content-Length: 2\r\n", 415},
       {"an upload posing as JSON", "POST /upload?name=a.mp4 HTTP/1.1\r\n" + own + key + json + big, 415},
+      {"a layer file without the cookie", "POST /upload-layer?name=a.png HTTP/1.1\r\n" + own + octets +
+       "Content-Length: 10\r\n", 403},
+      {"a layer file over 16 MB", "POST /upload-layer?name=a.png HTTP/1.1\r\n" + own + key + octets +
+       "Content-Length: 16000002\r\n", 413},
+      {"a layer file without a name", "POST /upload-layer HTTP/1.1\r\n" + own + key + octets +
+       "Content-Length: 10\r\n", 400},
   };
   const std::size_t before = residentBytes();
   for (const auto& c : cases) {

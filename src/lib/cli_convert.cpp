@@ -21,7 +21,9 @@
 #include "engine/settings/output_file_type.hpp"
 #include "engine/settings/settings_change.hpp"
 #include "engine/settings/settings_json.hpp"
+#include "engine/layers/layer_files.hpp"
 #include "src/export_files/export_directories.hpp"
+#include "src/lib/cli_layers.hpp"
 #include "src/source_files/source_files.hpp"
 
 namespace corvelo {
@@ -95,11 +97,10 @@ std::pair<fs::path, std::string> outputPlace(const std::string& out, const std::
 
 // What an item's settings will give, without writing anything: the
 // calculated estimate and the one its preview at `position` measures.
-nlohmann::json estimateJson(const ProbedSource& probed, const OutputSettings& settings, double position,
+nlohmann::json estimateJson(const ConversionSource& source, const OutputSettings& settings, double position,
                             const CancelToken& cancel) {
-  const ConversionSource source{probed.facts, probed.file};
   nlohmann::json json = nlohmann::json::object();
-  const auto calculated = calculatedEstimate(probed.facts, settings);
+  const auto calculated = calculatedEstimate(source.facts, settings);
   json["calculated"] = calculated ? nlohmann::json(*calculated) : nlohmann::json(nullptr);
   const PreviewResult preview = buildPreview(source, settings, position, cancel);
   if (preview.error) throw Failure(*preview.error);
@@ -184,16 +185,22 @@ int runConvertCommand(const std::vector<std::string>& args) {
     for (const auto& change : changes) {
       settings = applySettingsChange(probed.facts, settings, settingsChangeFromJson(change));
     }
+    ConversionSource source{probed.facts, probed.file, nullptr};
+    if (settings.layers) {
+      CommandLineLayers layers = resolveCommandLineLayers(*settings.layers, probed.facts);
+      settings.layers = std::move(layers.layers);
+      source.layerFiles = std::move(layers.files);
+    }
     if (estimate) {
       InterruptCancels interrupts(cancel);
-      std::cout << estimateJson(probed, settings, at.value_or(settings.start), cancel).dump(2) << "\n";
+      std::cout << estimateJson(source, settings, at.value_or(settings.start), cancel).dump(2) << "\n";
       return 0;
     }
     const bool terminal = ::isatty(STDERR_FILENO);
     ConversionResult result;
     {
       InterruptCancels interrupts(cancel);
-      result = convertItem({probed.facts, probed.file}, settings,
+      result = convertItem(source, settings,
                            terminal ? ProgressCallback(showProgress) : ProgressCallback(), cancel);
     }
     if (terminal) std::fputs("\r\033[K", stderr);

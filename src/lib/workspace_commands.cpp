@@ -4,6 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/failure.hpp"
+#include "engine/layers/parse_subtitles.hpp"
 #include "engine/settings/settings_json.hpp"
 #include "src/export_files/export_directories.hpp"
 #include "src/lib/blob_store.hpp"
@@ -377,6 +379,17 @@ void addWorkspaceCommands(CommandTable& table, Core& core, WorkspaceSession& ses
         }
       });
     });
+  });
+
+  // A subtitle file's text, read by the page, as the cues of a new layer;
+  // a file that is not plain cues answers its sentence.
+  table.add("readSubtitles", [](const nlohmann::json& args, Reply reply) {
+    const std::string text = requireString(args, "readSubtitles", "text");
+    try {
+      reply(nlohmann::json{{"cues", cuesJson(parseSubtitles(text))}});
+    } catch (const Failure& failure) {
+      reply(CommandFailure{failure.what()});
+    }
   });
 
   addition("pickFiles", [&session](const nlohmann::json&, std::function<void()> done) {

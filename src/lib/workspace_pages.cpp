@@ -5,6 +5,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/failure.hpp"
+#include "engine/layers/layer.hpp"
 #include "src/lib/commands.hpp"
 #include "src/lib/event_hub.hpp"
 #include "src/lib/secure_random.hpp"
@@ -214,6 +216,22 @@ ChannelHooks WorkspacePages::hooks() {
         nlohmann::json answer = {{"version", session.version()}, {"added", std::move(ids)}};
         respond(HttpResponse::text(200, answer.dump(), "application/json"));
       });
+    });
+  };
+  hooks.layerUpload = [this](std::string id, std::string name, Bytes bytes,
+                            std::function<void(HttpResponse)> respond) {
+    auto file = std::make_shared<MediaFile>(
+        MediaFile{std::move(name), "", std::make_shared<const Bytes>(std::move(bytes)), 0});
+    core_.post([this, id = std::move(id), file, respond] {
+      Page* page = find(id);
+      if (!page) return respond(HttpResponse::text(410, std::string(kPageGone)));
+      try {
+        const LayerFileRef ref = page->session.addLayerFile(std::move(*file));
+        nlohmann::json answer = {{"file", {{"id", ref.id}, {"name", ref.name}}}};
+        respond(HttpResponse::text(200, answer.dump(), "application/json"));
+      } catch (const Failure& failure) {
+        respond(HttpResponse::text(413, failure.what()));
+      }
     });
   };
   return hooks;

@@ -2,20 +2,7 @@
 # The command line as a script would use it: probe, convert into a folder and
 # to a file name, never overwrite, failures as one sentence with exit 1,
 # usage errors with exit 2.
-set -uo pipefail
-corvelo=$(realpath "$1")
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work"
-passes=0
-failures=0
-check() {  # check DESCRIPTION EXPECTED ACTUAL
-  if [[ "$2" == "$3" ]]; then
-    echo "ok - $1"; passes=$((passes + 1))
-  else
-    echo "not ok - $1: expected [$2], got [$3]"; failures=$((failures + 1))
-  fi
-}
+source "$(dirname "$0")/check.sh" "$1"
 
 ffmpeg -nostdin -v error -f lavfi -i testsrc2=size=320x240:rate=25:duration=1 \
   -f lavfi -i sine=duration=1 -c:v libx264 -pix_fmt yuv420p -c:a aac -shortest "my clip.mp4"

@@ -7,6 +7,7 @@ import { FileEditor } from "../editor/FileEditor";
 import { ImageDurationDialog } from "../editor/ImageDuration";
 import { EmptyWorkspace } from "../empty/EmptyWorkspace";
 import { NoFileChosen } from "../empty/NoFileChosen";
+import { ItemLayers } from "../layers/ItemLayers";
 import { Footer } from "../footer/Footer";
 import { Header } from "../header/Header";
 import { UploadIcon } from "../icons/icons";
@@ -374,6 +375,7 @@ function LoadedWorkspace({ s }: { s: Snapshot }) {
         </div>
         <div class="editor-grid__settings">
           <ExportSettingsPanel s={s} inScope={inScope} adding={s.adding || uploading} />
+          {s.view === "fileEditor" && current !== undefined && !s.exporting && <ItemLayers item={current} disabled={busy} />}
         </div>
         <SaveDock s={s} inScope={inScope} uploading={uploading} noticed={exportNoticed} onNoticed={() => setExportNoticed(true)} />
       </div>

@@ -1,0 +1,91 @@
+// Browser test of the layers editor against `corvelo serve`: a text layer,
+// an imported subtitle file and an uploaded picture added to a black clip in
+// the File Editor are burned into the exported file; a styled subtitle file
+// is refused.
+//
+//   CORVELO_BIN=build/corvelo node --test tests/e2e/layers.test.mjs
+
+import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
+import { mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { after, before, describe, test } from "node:test";
+
+import { endSession, openWithFiles, startSession } from "./harness.mjs";
+
+/** Mean brightness (0–255) of a crop "w:h:x:y" of the frame at `seconds`. */
+function brightness(file, seconds, crop) {
+  const raw = execFileSync("ffmpeg", ["-v", "error", "-ss", String(seconds), "-i", file, "-frames:v", "1",
+    "-vf", `crop=${crop}`, "-f", "rawvideo", "-pix_fmt", "gray", "-"]);
+  return raw.reduce((sum, value) => sum + value, 0) / raw.length;
+}
+
+describe("Corvelo layers editor", () => {
+  let session;
+  let media;
+
+  before(async () => {
+    media = mkdtempSync(join(tmpdir(), "corvelo-layers-test-"));
+    session = await startSession({ viewport: { width: 1280, height: 1000 }, acceptDownloads: true }, 20_000);
+  });
+
+  after(async () => {
+    await endSession(session);
+    if (media) rmSync(media, { recursive: true, force: true });
+  });
+
+  test("a text layer, subtitles and a picture added in the editor show in the exported file", { timeout: 180_000 }, async () => {
+    const clip = join(media, "black.mp4");
+    execFileSync("ffmpeg", ["-v", "error", "-y", "-f", "lavfi", "-i", "color=black:size=320x240:rate=30:duration=2",
+      "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", clip]);
+    const { page, problems } = await openWithFiles(session.context, session.server.origin,
+      [{ name: "black.mp4", mimeType: "video/mp4", buffer: readFileSync(clip) }]);
+
+    const layers = page.getByRole("region", { name: "Layers" });
+    await layers.getByRole("button", { name: "Add text layer" }).click();
+    const settings = layers.getByRole("group", { name: "Settings for Your text" });
+    await settings.getByRole("textbox", { name: "Text", exact: true }).fill("HELLO");
+    await layers.getByRole("group", { name: "Settings for HELLO" }).getByRole("spinbutton", { name: "Text size (% height)" }).fill("25");
+    await layers.getByRole("button", { name: "HELLO text" }).waitFor();
+    await page.waitForFunction(() => document.querySelector('[aria-label="Layers"] input[type="number"][max="30"]')?.value === "25");
+    await layers.getByRole("button", { name: "Position top center" }).click();
+    await layers.getByRole("button", { name: "Position top center", pressed: true }).waitFor();
+
+    const picker = layers.locator('input[type="file"]');
+    await picker.setInputFiles({ name: "styled.vtt", mimeType: "text/vtt",
+      buffer: Buffer.from("WEBVTT\n\nSTYLE\n::cue { color: red }\n\n00:00.000 --> 00:01.000\nHi\n") });
+    await layers.getByRole("alert").filter({ hasText: "Error: Only plain SRT or WebVTT cues are supported (no styles or regions)." }).waitFor();
+    await picker.setInputFiles({ name: "talk.srt", mimeType: "application/x-subrip",
+      buffer: Buffer.from("1\r\n00:00:00,000 --> 00:00:01,000\r\nWELCOME\r\n") });
+    await layers.getByRole("button", { name: "talk.srt subtitles" }).waitFor();
+    await layers.getByText("1 plain-text cues · permanently burned into output").waitFor();
+
+    // A red picture, 25 % of the width in the top-right corner, left of the caption's band.
+    const logo = join(media, "logo.png");
+    execFileSync("ffmpeg", ["-v", "error", "-y", "-f", "lavfi", "-i", "color=red:size=64x64", "-frames:v", "1", logo]);
+    const choosing = page.waitForEvent("filechooser");
+    await layers.getByRole("button", { name: "Add image layer" }).click();
+    await (await choosing).setFiles(logo);
+    await layers.getByRole("button", { name: "logo.png image" }).waitFor();
+    await layers.getByRole("button", { name: "Position middle left" }).click();
+    await layers.getByRole("button", { name: "Position middle left", pressed: true }).waitFor();
+
+    const downloading = page.waitForEvent("download", { timeout: 120_000 });
+    await page.getByRole("button", { name: /^Export/ }).click();
+    const download = await downloading;
+    const path = await download.path();
+    // 25 % of 240 lines is a 60 px line in the top band, centred; the
+    // subtitle sits in the bottom band while its cue lasts.
+    assert.ok(brightness(path, 1.5, "200:70:60:12") > 30, "the caption is in the exported frame");
+    assert.ok(brightness(path, 0.5, "240:30:40:198") > 5, "the subtitle shows during its cue");
+    assert.ok(brightness(path, 1.5, "240:30:40:198") < 3, "and not after it");
+    assert.ok(brightness(path, 1.5, "160:40:160:100") < 3, "the rest of the frame stays black");
+    // 80 × 80 px at (16, 80): red, which is dim in gray but far from black.
+    const red = brightness(path, 1.5, "60:60:26:90");
+    assert.ok(red > 60 && red < 100, `the picture is drawn (${red})`);
+    // The refused subtitle file answers 422 by design; the browser logs that status itself.
+    assert.deepEqual(problems.filter((problem) => !problem.includes("status of 422")), []);
+    await page.close();
+  });
+});
