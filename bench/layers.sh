@@ -32,7 +32,7 @@ layers='[{"kind":"text","text":"Corvelo caption","anchor":"top-center","size":6}
          {"kind":"subtitles","file":"talk.srt"}]'
 keys=(-force_key_frames "expr:gte(t,n_forced*2)")
 peer=(ffmpeg -nostdin -v error -y -i clip.mp4 -i logo.png -filter_complex
-      "[0:v]scale=1280:720:flags=bicubic,drawtext=text='Corvelo caption':font=sans-serif\\:weight=600:fontsize=43:fontcolor=white:shadowcolor=black:x=(w-text_w)/2:y=36,subtitles=talk.srt[v];[1:v]scale=192:-1[logo];[v][logo]overlay=W-w-64:36"
+      "[0:v]scale=1280:720:flags=bicubic,drawtext=text='Corvelo caption':font=sans-serif:fontsize=43:fontcolor=white:shadowcolor=black:shadowx=2:shadowy=2:x=(w-text_w)/2:y=36,subtitles=talk.srt[v];[1:v]scale=192:-1[logo];[v][logo]overlay=W-w-64:36"
       -c:v libx264 -preset veryfast -profile:v high -x264-params scenecut=0:force-cfr=1 -b:v 3000000 -r 30
       "${keys[@]}" -c:a aac -b:a 128000 -movflags +faststart)
 

@@ -24,7 +24,7 @@ struct MixSource {
   double gain = 1;
   double activeFrom = -INFINITY;  // timeline window the source may sound in
   double activeTo = INFINITY;
-  bool ownAudio = false;  // silenced inside the replace windows
+  bool ownAudio = false;  // silenced inside the replace windows; its track was checked with the item
 };
 
 struct Window {
@@ -63,7 +63,7 @@ bool replaced(const std::vector<Window>& replaceWindows, double tau) {
 void addSource(const MixSource& source, double a, MixedAudio& mix, const std::vector<Window>& replaceWindows,
                const CancelToken& signal) {
   if (!(source.readTo > source.readFrom)) return;
-  checkOneStereoTrack(source.bytes);
+  if (!source.ownAudio) checkOneStereoTrack(source.bytes);
   std::optional<AudioBlocks> blocks;
   try {
     blocks.emplace(source.bytes);
@@ -135,6 +135,9 @@ MixedAudio mixLayerAudio(const ConversionSource& item, const OutputSettings& set
   std::vector<MixSource> sources;
   std::vector<Window> replaceWindows;
   if (item.facts.audio && !settings.mute) {
+    if (item.facts.audioChannels.value_or(0) > 2) {
+      throw Failure("Surround audio mixing is not implemented; use mono or stereo sources.");
+    }
     MixSource own;
     own.bytes = item.file.view();
     own.readFrom = a;

@@ -23,7 +23,9 @@ struct MixedAudio {
 int layerMixRate(const SourceFacts& facts, const OutputSettings& settings);
 int layerMixChannels(const SourceFacts& facts, const OutputSettings& settings);
 
-// Fails with "Audio layer exports currently support selections up to
+// The item's own sound is its probed track (`audio`, `audioChannels`); the
+// caller has made sure the item holds at most one. Fails with "Audio layer
+// exports currently support selections up to
 // {longest} seconds.", "Audio layers require exactly one decodable audio
 // track.", "Surround audio mixing is not implemented; use mono or stereo
 // sources." or Cancelled("Cancelled") between decoded blocks.

@@ -9,6 +9,8 @@
 #include "engine/layers/layer_checks.hpp"
 #include "engine/layers/layered_video_frames.hpp"
 #include "engine/layers/overlay_painter.hpp"
+#include "engine/media/memory_io.hpp"
+#include "engine/probe/container_format.hpp"
 #include "engine/probe/media_inspection.hpp"
 #include "engine/settings/bitrate_targets.hpp"
 #include "engine/settings/output_geometry.hpp"
@@ -46,11 +48,19 @@ void throwIfCancelled(const CancelToken& signal) {
   if (signal.cancelled()) throw Cancelled("Cancelled");
 }
 
+// The container's own track list is enough to count tracks; cover art does
+// not count as video.
 void checkSourceTracks(const MediaFile& file) {
   if (!file.bytes || file.bytes->empty()) return;
-  const MediaInspection inspection = inspectMedia(file.view());
+  const auto container = recognizeContainer(file.view());
+  MemoryInput input(file.view(), container ? av_find_input_format(demuxerName(*container)) : nullptr);
+  if (input->nb_streams == 0) avformat_find_stream_info(input.get(), nullptr);
   int video = 0, audio = 0;
-  for (const TrackInfo& track : inspection.tracks) (track.type == "video" ? video : audio) += 1;
+  for (unsigned i = 0; i < input->nb_streams; ++i) {
+    const AVStream& stream = *input->streams[i];
+    if (stream.codecpar->codec_type == AVMEDIA_TYPE_AUDIO) ++audio;
+    if (stream.codecpar->codec_type == AVMEDIA_TYPE_VIDEO && !(stream.disposition & AV_DISPOSITION_ATTACHED_PIC)) ++video;
+  }
   if (video > 1 || audio > 1) throw Failure("Layered export supports one source video and one source audio track.");
 }
 
