@@ -1,6 +1,8 @@
 // corvelo            opens the window
 // corvelo serve      serves the same page to a browser on this machine
 // corvelo --version  prints the product and version
+#include <malloc.h>
+
 #include <algorithm>
 #include <csignal>
 #include <system_error>
@@ -94,6 +96,12 @@ bool parsePort(const std::string& text, std::uint16_t& port) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Encoders and decoders allocate frame pools of tens of megabytes each time
+  // one opens, and previews open several a second. Served from the heap and
+  // kept there once freed, those pages are reused instead of being mapped and
+  // zeroed by the kernel again.
+  mallopt(M_MMAP_THRESHOLD, 64 << 20);
+  mallopt(M_TRIM_THRESHOLD, 256 << 20);
   std::vector<std::string> args(argv + 1, argv + argc);
   // The media libraries' own messages ("moov atom not found") are for
   // developers: a user reads our one sentence. --verbose shows them.
