@@ -7,6 +7,7 @@
 #include <re2/re2.h>
 
 #include "assistant/request_text.hpp"
+#include "engine/text/code_points.hpp"
 
 namespace corvelo {
 namespace {
@@ -33,9 +34,9 @@ bool captionAllowed(const std::string& caption) {
 // pair of enclosing quotes removed.
 std::string captionOf(std::string_view line) {
   static const RE2 allCaps(R"(\s*\(all caps\)$)", caseless());
-  std::string text = trimmed(line);
+  std::string text = trimmedText(line);
   const bool capitals = RE2::Replace(&text, allCaps, "");
-  text = trimmed(text);
+  text = trimmedText(text);
   for (const auto& [open, close] : {std::pair<std::string_view, std::string_view>{"\"", "\""}, {"\u201c", "\u201d"}}) {
     if (text.size() >= open.size() + close.size() && text.starts_with(open) && text.ends_with(close)) {
       text = text.substr(open.size(), text.size() - open.size() - close.size());
@@ -103,7 +104,7 @@ std::optional<std::vector<std::string>> memeCaptionsOf(std::string_view text) {
       R"(^(?:(?:can|could|would) you\s+)?(?:please\s+)?(?:make|turn|convert)\s+(?:this(?:\s+(?:video|clip|file|gif))?|it|the\s+(?:video|clip|file|gif))\s+(?:(?:as|to|into)\s+)?(?:an?\s+)?(?:animated\s+)?gif(?:\s+meme)?\s+with\s+(?:the\s+)?(?:text|captions?)(?:\s+that(?:['’]s)?\s+says?)?\s*:\s*([\s\S]+)$)",
       caseless());
   std::string rest;
-  if (!RE2::FullMatch(trimmed(text), request, &rest)) return std::nullopt;
+  if (!RE2::FullMatch(trimmedText(text), request, &rest)) return std::nullopt;
   std::vector<std::string> captions;
   std::size_t start = 0;
   while (start <= rest.size()) {

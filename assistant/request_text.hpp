@@ -1,6 +1,7 @@
 #pragma once
 // Text handling shared by the request rules: Unicode lower and upper case,
-// trimming, and the politeness phrase a request may open with.
+// and the politeness phrase a request may open with. Trimming is
+// trimmedText (engine/text/code_points.hpp).
 #include <string>
 #include <string_view>
 
@@ -8,8 +9,6 @@ namespace corvelo {
 
 std::string lowerCased(std::string_view text);
 std::string upperCased(std::string_view text);
-// Without white space (ASCII and the Unicode spaces) at either end.
-std::string trimmed(std::string_view text);
 // Code points, counting a malformed byte as one.
 std::size_t codePointCount(std::string_view text);
 // Trimmed and lower-cased, without a leading "can you please" and the like,

@@ -7,6 +7,8 @@
 
 #include <utf8proc.h>
 
+#include "engine/text/code_points.hpp"
+
 #include "engine/settings/output_format.hpp"
 
 namespace corvelo {
@@ -19,39 +21,9 @@ struct FreeDeleter {
   void operator()(utf8proc_uint8_t* text) const { std::free(text); }
 };
 
-// The code points of UTF-8 text; a byte that starts no valid sequence reads as U+FFFD.
-std::vector<utf8proc_int32_t> codePoints(std::string_view text) {
-  std::vector<utf8proc_int32_t> points;
-  const auto* bytes = reinterpret_cast<const utf8proc_uint8_t*>(text.data());
-  std::size_t at = 0;
-  while (at < text.size()) {
-    utf8proc_int32_t point = 0;
-    const utf8proc_ssize_t length =
-        utf8proc_iterate(bytes + at, static_cast<utf8proc_ssize_t>(text.size() - at), &point);
-    if (length <= 0) {
-      points.push_back(0xFFFD);
-      ++at;
-    } else {
-      points.push_back(point);
-      at += static_cast<std::size_t>(length);
-    }
-  }
-  return points;
-}
-
-std::string encode(const std::vector<utf8proc_int32_t>& points) {
-  std::string out;
-  utf8proc_uint8_t buffer[4];
-  for (utf8proc_int32_t point : points) {
-    const auto length = utf8proc_encode_char(point, buffer);
-    out.append(reinterpret_cast<const char*>(buffer), static_cast<std::size_t>(length));
-  }
-  return out;
-}
-
 std::string mapped(std::string_view text, int options) {
   // Invalid bytes become U+FFFD first, so the mapping always succeeds.
-  const std::string valid = encode(codePoints(text));
+  const std::string valid = utf8Text(codePoints(text));
   utf8proc_uint8_t* result = nullptr;
   const utf8proc_ssize_t length =
       utf8proc_map(reinterpret_cast<const utf8proc_uint8_t*>(valid.data()), static_cast<utf8proc_ssize_t>(valid.size()),
@@ -68,14 +40,6 @@ bool isReservedCharacter(utf8proc_int32_t point) {
     default:
       return point <= 0x1F || point == 0x7F;
   }
-}
-
-// White space as a text trim sees it: the separators, tab to carriage
-// return, and the byte order mark.
-bool isWhiteSpace(utf8proc_int32_t point) {
-  if (point == 0xFEFF || (point >= 0x09 && point <= 0x0D) || point == 0x85) return true;
-  const utf8proc_category_t category = utf8proc_category(point);
-  return category == UTF8PROC_CATEGORY_ZS || category == UTF8PROC_CATEGORY_ZL || category == UTF8PROC_CATEGORY_ZP;
 }
 
 bool isReservedDeviceName(std::string_view text) {
@@ -110,7 +74,7 @@ std::string readDefaultPattern(const std::optional<std::string>& stored) {
 }
 
 std::string sanitizeFileName(std::string_view text) {
-  std::vector<utf8proc_int32_t> points = codePoints(mapped(text, UTF8PROC_COMPOSE));
+  std::vector<char32_t> points = codePoints(mapped(text, UTF8PROC_COMPOSE));
   for (auto& point : points) {
     if (isReservedCharacter(point)) point = '-';
   }
@@ -120,22 +84,22 @@ std::string sanitizeFileName(std::string_view text) {
     std::size_t end = points.size();
     while (begin < end && predicate(points[begin])) ++begin;
     while (end > begin && predicate(points[end - 1])) --end;
-    points = std::vector<utf8proc_int32_t>(points.begin() + static_cast<std::ptrdiff_t>(begin),
+    points = std::vector<char32_t>(points.begin() + static_cast<std::ptrdiff_t>(begin),
                                            points.begin() + static_cast<std::ptrdiff_t>(end));
   };
   trim(dotOrSpace);
   trim(isWhiteSpace);
   const bool onlyDots = std::all_of(points.begin(), points.end(), [](utf8proc_int32_t point) { return point == '.'; });
   if (points.empty() || onlyDots) return "export";
-  std::string name = encode(points);
+  std::string name = utf8Text(points);
   if (isReservedDeviceName(name)) {
     points.insert(points.begin(), '_');
   }
   if (points.size() > kMaxCodePoints) points.resize(kMaxCodePoints);
-  name = encode(points);
+  name = utf8Text(points);
   while (name.size() > kMaxBytes) {
     points.pop_back();
-    name = encode(points);
+    name = utf8Text(points);
   }
   return name;
 }
@@ -170,16 +134,6 @@ std::string patternFor(const SourceItem& item, const OutputNaming& naming) {
     if (!typed.empty()) return typed;
   }
   return naming.pattern.empty() ? kBuiltInPattern : naming.pattern;
-}
-
-std::string trimmedText(std::string_view text) {
-  std::vector<utf8proc_int32_t> points = codePoints(text);
-  std::size_t begin = 0;
-  std::size_t end = points.size();
-  while (begin < end && isWhiteSpace(points[begin])) ++begin;
-  while (end > begin && isWhiteSpace(points[end - 1])) --end;
-  return encode(std::vector<utf8proc_int32_t>(points.begin() + static_cast<std::ptrdiff_t>(begin),
-                                              points.begin() + static_cast<std::ptrdiff_t>(end)));
 }
 
 std::string foldedName(std::string_view text) { return mapped(text, UTF8PROC_COMPOSE | UTF8PROC_CASEFOLD); }

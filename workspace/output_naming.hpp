@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/text/code_points.hpp"  // trimmedText
 #include "workspace/source_item.hpp"
 
 namespace corvelo {
@@ -45,9 +46,6 @@ std::string patternFor(const SourceItem& item, const OutputNaming& naming);
 
 // One name per item, in list order; duplicates (ignoring case) are numbered.
 std::vector<PlannedOutput> planOutputNames(const std::vector<const SourceItem*>& items, const OutputNaming& naming);
-
-// The text without leading and trailing white space (Unicode separators included).
-std::string trimmedText(std::string_view text);
 
 // Lower-case form used to compare names: NFC with Unicode case folding.
 std::string foldedName(std::string_view text);
