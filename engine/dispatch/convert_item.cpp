@@ -1,6 +1,6 @@
 #include "engine/dispatch/convert_item.hpp"
 
-#include "engine/dispatch/pending_routes.hpp"
+#include "engine/join/join_media.hpp"
 #include "engine/failure.hpp"
 #include "engine/frames/image_sequence_export.hpp"
 #include "engine/gif/gif_export.hpp"
