@@ -3,6 +3,7 @@
 
 #include "engine/failure.hpp"
 #include "engine/layers/layer_files.hpp"
+#include "workspace/derived_values.hpp"
 #include "workspace/item_id.hpp"
 #include "workspace/workspace_session.hpp"
 
@@ -36,6 +37,15 @@ LayerFileRef WorkspaceSession::addLayerFile(MediaFile file) {
   kept->byId.emplace(ref.id, std::move(file));
   state_.layerFiles = std::move(kept);
   return ref;
+}
+
+void WorkspaceSession::setBatchLayers(std::vector<nlohmann::json> layers) {
+  if (isBusy(state_) || layers == state_.batchLayers) return;
+  state_.batchLayers = std::move(layers);
+  for (const std::string& id : state_.selected) {
+    if (SourceItem* item = findItem(state_, id)) clearOutput(*item);
+  }
+  changed();
 }
 
 }  // namespace corvelo

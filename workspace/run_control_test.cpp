@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <future>
+#include <mutex>
 
 #include "engine/failure.hpp"
 #include "workspace/test_workspace.hpp"
@@ -55,8 +56,12 @@ class RunControl : public ::testing::Test {
   RunControl() : harness(options()) {}
   WorkspaceOptions options() {
     WorkspaceOptions options;
-    options.convert = [this](const ConversionSource& source, const OutputSettings&, const ProgressCallback& progress,
-                             const CancelToken& signal) {
+    options.convert = [this](const ConversionSource& source, const OutputSettings& settings,
+                             const ProgressCallback& progress, const CancelToken& signal) {
+      {
+        std::lock_guard lock(seenLock);
+        seenLayers.push_back(settings.layers.value_or(std::vector<nlohmann::json>()));
+      }
       if (progress) progress(0.5);
       return script(source, signal);
     };
@@ -83,6 +88,8 @@ class RunControl : public ::testing::Test {
   }
 
   Script script;
+  std::mutex seenLock;
+  std::vector<std::vector<nlohmann::json>> seenLayers;  // each conversion's layers
   test::WorkspaceHarness harness;
 };
 
@@ -225,6 +232,26 @@ TEST_F(RunControl, ExportingOneFileFromItsMenuPlansItWithinTheBatch) {
   EXPECT_THAT(planned, ::testing::HasSubstr("clip-corvelo (2)."));
   harness.await([&](auto done) { harness.session->exportItems(std::vector<std::string>{ids[1]}, done); });
   EXPECT_EQ(lastLog(), "Download started: " + planned);
+}
+
+TEST_F(RunControl, SharedLayersReachEachExportOfTheBatchAndDropItsOutputs) {
+  addItems({"a.wav", "b.wav"});
+  exportAll();
+  ASSERT_THAT(statuses(), ElementsAre("Complete", "Complete"));
+  const nlohmann::json sound = {{"id", "bed"}, {"kind", "audio"}, {"enabled", true}, {"start", 0.1}, {"end", 0.15},
+                                {"file", {{"id", "f"}, {"name", "bed.wav"}}}, {"gain", 0.5}, {"mode", "mix"}, {"offset", 0}};
+  harness.run([&] { harness.session->setBatchLayers({sound}); });
+  EXPECT_THAT(statuses(), ElementsAre("Ready", "Ready"));
+  EXPECT_EQ(harness.snapshot()["batchLayers"].size(), 1u);
+  seenLayers.clear();
+  exportAll();
+  ASSERT_EQ(seenLayers.size(), 2u);
+  for (const auto& layers : seenLayers) {
+    ASSERT_EQ(layers.size(), 1u);
+    // With several files a shared layer spans each one's whole length.
+    EXPECT_EQ(layers[0]["start"], 0);
+    EXPECT_DOUBLE_EQ(layers[0]["end"].get<double>(), harness.state().items[0].facts.duration);
+  }
 }
 
 // ---- joined and combined runs ------------------------------------------------

@@ -200,6 +200,9 @@ class WorkspaceSession {
   // files no item or shared layer names any more are let go. Fails with
   // "Layer files must be smaller than 16 MB.".
   LayerFileRef addLayerFile(MediaFile file);
+  // The Batch Editor's shared layers, replaced whole (ignored while busy).
+  // The enabled items' outputs were made without them and are let go.
+  void setBatchLayers(std::vector<nlohmann::json> layers);
   // The assistant's "add one file" and "keep edited versions".
   void addAssistantFile(MediaFile file, std::function<void(AssistantAddition)> done);
   void keepEditedVersions(std::vector<MediaFile> files, bool batch, std::function<void(AssistantAddition)> done);

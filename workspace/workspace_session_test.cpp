@@ -131,7 +131,8 @@ TEST(WorkspaceDeletion, TheLastItemOutsideTheBatchGoesAtOnceAndClearsTheWorkspac
 
 TEST(WorkspaceBudget, PendingDeletionsCountUntilTheyAreFinal) {
   WorkspaceOptions options;
-  options.undoPeriod = std::chrono::milliseconds(100);
+  // Long enough that a loaded machine still adds the next file within it.
+  options.undoPeriod = std::chrono::milliseconds(2000);
   WorkspaceHarness harness(std::move(options));
   constexpr std::uint32_t kMB = 1'048'576;
   harness.add({wav("forty-1.wav", 40 * kMB - 44), wav("forty-2.wav", 40 * kMB - 44), wav("fifteen.wav", 15 * kMB - 44)});
@@ -144,7 +145,7 @@ TEST(WorkspaceBudget, PendingDeletionsCountUntilTheyAreFinal) {
             "ten.wav: Error: This session holds up to 100 MB including recently deleted files. Try again after "
             "Undo expires.\n");
 
-  waitOnLoop(harness, std::chrono::milliseconds(150));
+  waitOnLoop(harness, std::chrono::milliseconds(2100));
   EXPECT_EQ(harness.add({ten}).size(), 1u);
   EXPECT_EQ(harness.state().message, "");
   // Exactly the remaining budget is accepted; one byte more is not.

@@ -392,6 +392,19 @@ void addWorkspaceCommands(CommandTable& table, Core& core, WorkspaceSession& ses
     }
   });
 
+  // The Batch Editor's shared layers, as the whole new list of layer records.
+  intent("setBatchLayers", [&session](const nlohmann::json& args) -> std::function<void()> {
+    auto found = args.find("layers");
+    if (found == args.end()) throw ArgumentError("command setBatchLayers missing required key layers");
+    const bool valid = found->is_array() && std::all_of(found->begin(), found->end(),
+                                                        [](const nlohmann::json& layer) { return layer.is_object(); });
+    if (!valid) {
+      throw ArgumentError("invalid args `layers` for command `setBatchLayers`: invalid type, expected a sequence of objects");
+    }
+    std::vector<nlohmann::json> layers = found->get<std::vector<nlohmann::json>>();
+    return [&session, layers = std::move(layers)]() mutable { session.setBatchLayers(std::move(layers)); };
+  });
+
   addition("pickFiles", [&session](const nlohmann::json&, std::function<void()> done) {
     session.pickFiles(std::move(done));
   });

@@ -1,13 +1,14 @@
 // Browser test of the layers editor against `corvelo serve`: a text layer,
 // an imported subtitle file and an uploaded picture added to a black clip in
 // the File Editor are burned into the exported file; a styled subtitle file
-// is refused.
+// is refused. A shared text layer added in the Batch Editor is drawn on each
+// file of the batch.
 //
 //   CORVELO_BIN=build/corvelo node --test tests/e2e/layers.test.mjs
 
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
-import { mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { mkdtempSync, readFileSync, readdirSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, before, describe, test } from "node:test";
@@ -86,6 +87,40 @@ describe("Corvelo layers editor", () => {
     assert.ok(red > 60 && red < 100, `the picture is drawn (${red})`);
     // The refused subtitle file answers 422 by design; the browser logs that status itself.
     assert.deepEqual(problems.filter((problem) => !problem.includes("status of 422")), []);
+    await page.close();
+  });
+
+  test("a shared text layer from the Batch Editor is drawn on every exported file", { timeout: 180_000 }, async () => {
+    const files = ["left.png", "right.png"].map((name) => {
+      const path = join(media, name);
+      execFileSync("ffmpeg", ["-v", "error", "-y", "-f", "lavfi", "-i", "color=black:size=320x240", "-frames:v", "1", path]);
+      return { name, mimeType: "image/png", buffer: readFileSync(path) };
+    });
+    const { page, problems } = await openWithFiles(session.context, session.server.origin, files);
+    const layers = page.getByRole("region", { name: "Layers" });
+    await layers.getByText("Applied to each selected export").first().waitFor();
+    // Pictures have no timeline of their own, and sound does not fit them.
+    assert.equal(await layers.getByRole("button", { name: "Add audio layer" }).count(), 0);
+    await layers.getByRole("button", { name: "Add text layer" }).click();
+    await layers.getByRole("group", { name: "Settings for Your text" }).getByRole("textbox", { name: "Text", exact: true }).fill("SHARED");
+    const settings = layers.getByRole("group", { name: "Settings for SHARED" });
+    await settings.getByRole("spinbutton", { name: "Text size (% height)" }).fill("25");
+    assert.equal(await settings.getByRole("slider", { name: "Layer start" }).count(), 0, "times are not edited for a batch");
+    await settings.getByRole("button", { name: "Position top center" }).click();
+    await settings.getByRole("button", { name: "Position top center", pressed: true }).waitFor();
+
+    const downloading = page.waitForEvent("download", { timeout: 120_000 });
+    await page.getByRole("button", { name: "Export 2 files" }).click();
+    const zip = await (await downloading).path();
+    const out = mkdtempSync(join(media, "zip-"));
+    execFileSync("unzip", ["-q", zip, "-d", out]);
+    const names = readdirSync(out).sort();
+    assert.deepEqual(names, ["left-corvelo.png", "right-corvelo.png"]);
+    for (const name of names) {
+      assert.ok(brightness(join(out, name), 0, "200:70:60:12") > 30, `the caption is on ${name}`);
+      assert.ok(brightness(join(out, name), 0, "160:40:160:160") < 3, `the rest of ${name} stays black`);
+    }
+    assert.deepEqual(problems, []);
     await page.close();
   });
 });

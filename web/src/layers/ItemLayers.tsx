@@ -26,6 +26,12 @@ export function ItemLayers({ item, disabled }: { item: Item; disabled: boolean }
       mediaKind={item.kind}
       disabled={disabled}
       onChange={(next) => void intents.changeItemSettings({ layers: next }, [item.id])}
+      onSeek={(seconds) => {
+        // The preview follows the layer's moved end, inside the trim.
+        const start = Number(item.settings.start ?? 0);
+        const end = Number(item.settings.end ?? item.duration);
+        void intents.setPreviewPosition(item.id, Math.max(start, Math.min(seconds, end - 0.02)));
+      }}
     />
   );
 }

@@ -2,9 +2,10 @@
 // layers of the edited file. Changes go to the core as the whole new list.
 
 import "./LayersEditor.css";
-import { useRef, useState } from "preact/hooks";
+import { useEffect, useRef, useState } from "preact/hooks";
 import { invoke, pageParameter } from "../channel/channel";
 import { Check, Disclosure, NumberField } from "../settings/controls";
+import { LayerTiming } from "./LayerTiming";
 import {
   ANCHORS, LAYER_FILE_LIMIT, MAX_LAYERS, PICKER_TYPES, displayName, moved, newAudioLayer, newImageLayer,
   newSubtitleLayer, newTextLayer, replaced, subtitleText, trimSummary, type Layer, type LayerFileRef, type PickedKind,
@@ -18,15 +19,23 @@ interface LayersEditorProps {
   /** Whether sound layers fit this output. */
   audio: boolean;
   mediaKind: "video" | "image" | "audio";
+  /** Whether layer times can be edited here. */
+  trim?: boolean;
   scope?: string;
   disabled?: boolean;
   onChange: (layers: Layer[]) => void;
+  /** Moves the preview to a time on the editor's timeline. */
+  onSeek?: (seconds: number) => void;
 }
 
-export function LayersEditor({ layers, duration, visual, audio, mediaKind, scope = "Applied to this file", disabled, onChange }: LayersEditorProps) {
+export function LayersEditor({
+  layers, duration, visual, audio, mediaKind, trim = true, scope = "Applied to this file", disabled, onChange, onSeek,
+}: LayersEditorProps) {
   const [selected, setSelected] = useState<string | null>(null);
   const [expanded, setExpanded] = useState(false);
   const [error, setError] = useState("");
+  // A layer chosen from the summary has its settings scrolled into view and focused once shown.
+  const revealSettings = useRef(false);
   const picker = useRef<HTMLInputElement>(null);
   const [picking, setPicking] = useState<PickedKind>("subtitles");
   const pick = (kind: PickedKind) => {
@@ -113,7 +122,7 @@ export function LayersEditor({ layers, duration, visual, audio, mediaKind, scope
         <ul class="layers__summary" aria-label="Layer summary">
           {layers.map((layer) => (
             <li key={layer.id}>
-              <button type="button" class="layers__summary-entry" title={displayName(layer)} onClick={() => { setSelected(layer.id); setExpanded(true); }}>
+              <button type="button" class="layers__summary-entry" title={displayName(layer)} onClick={() => { setSelected(layer.id); setExpanded(true); revealSettings.current = true; }}>
                 {displayName(layer)}
                 {!layer.enabled && <span class="layers__off"> Off</span>}
               </button>
@@ -142,7 +151,12 @@ export function LayersEditor({ layers, duration, visual, audio, mediaKind, scope
                 </div>
                 {layer.id === selected && (
                   <LayerSettings layer={layer} name={name} duration={duration} disabled={disabled}
-                    onChange={(change) => onChange(replaced(layers, index, change))} />
+                    trim={trim && mediaKind !== "image"} reveal={revealSettings}
+                    onChange={(change) => {
+                      onChange(replaced(layers, index, change));
+                      if (change.start !== undefined && change.start !== layer.start) onSeek?.(change.start);
+                      else if (change.end !== undefined && change.end !== layer.end) onSeek?.(change.end);
+                    }} />
                 )}
               </li>
             );
@@ -159,15 +173,24 @@ interface LayerSettingsProps {
   layer: Layer;
   name: string;
   duration: number;
+  trim: boolean;
+  reveal: { current: boolean };
   disabled?: boolean;
   onChange: (change: Partial<Layer>) => void;
 }
 
-function LayerSettings({ layer, name, duration, disabled, onChange }: LayerSettingsProps) {
+function LayerSettings({ layer, name, duration, trim, reveal, disabled, onChange }: LayerSettingsProps) {
   const anchored = layer.anchor !== undefined;
   const padding = layer.padding ?? 5;
+  const group = useRef<HTMLDivElement>(null);
+  useEffect(() => {
+    if (!reveal.current || group.current === null) return;
+    reveal.current = false;
+    group.current.scrollIntoView({ block: "nearest" });
+    group.current.querySelector<HTMLElement>("input, textarea, select, button")?.focus();
+  });
   return (
-    <div role="group" aria-label={`Settings for ${name}`} class="layers__settings">
+    <div ref={group} role="group" aria-label={`Settings for ${name}`} class="layers__settings">
       {layer.kind === "text" && (
         <label class="field">
           <span class="field__label">Text</span>
@@ -175,12 +198,11 @@ function LayerSettings({ layer, name, duration, disabled, onChange }: LayerSetti
             onInput={(e) => onChange({ text: (e.currentTarget as HTMLTextAreaElement).value })} />
         </label>
       )}
-      <Disclosure summary={<>Trim · {trimSummary(layer, duration)}</>} initiallyOpen>
-        <NumberField label="Start (s)" value={Number(layer.start.toFixed(2))} min={0} max={layer.end - 0.01} step={0.01}
-          disabled={disabled} onNumber={(start) => onChange({ start })} />
-        <NumberField label="End (s)" value={Number(layer.end.toFixed(2))} min={layer.start + 0.01} max={duration} step={0.01}
-          disabled={disabled} onNumber={(end) => onChange({ end })} />
-      </Disclosure>
+      {trim && (
+        <Disclosure summary={<>Trim · {trimSummary(layer, duration)}</>} initiallyOpen>
+          <LayerTiming start={layer.start} end={layer.end} duration={duration} disabled={disabled} onChange={onChange} />
+        </Disclosure>
+      )}
       {layer.kind === "audio" ? (
         <Disclosure summary={`${layer.mode === "replace" ? "Replace original" : "Mix with original"} · ${Math.round(Number(layer.gain ?? 0.5) * 100)}% volume · ${Number(layer.offset ?? 0)}s offset`} initiallyOpen>
           <label class="field">

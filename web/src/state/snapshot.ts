@@ -141,6 +141,8 @@ export interface Snapshot {
   canCancel: boolean;
   save: SaveState;
   downloads: PendingDownload[];
+  /** The Batch Editor's shared layers (layer records), drawn on or mixed into each batch export. */
+  batchLayers?: Record<string, unknown>[];
   /** Encoders of the optional audio outputs; absent in older cores. */
   encoders?: { aac: boolean; opus: boolean };
 }

@@ -102,6 +102,8 @@ export const intents = {
   useDefaultImageDuration: (id: string) => send("useDefaultImageDuration", { id }),
   /** The preview position (the item's cursor); the core keeps it within the trim. */
   setPreviewPosition: (id: string, seconds: number) => send("setPreviewPosition", { id, seconds }),
+  /** The Batch Editor's shared layers, replaced whole. */
+  setBatchLayers: (layers: unknown[]) => send("setBatchLayers", { layers }),
   setSaveDestination: (kind: "download" | "desktop", conflict: ConflictPolicy) =>
     send("setSaveDestination", { kind, conflict }),
 };

@@ -7,6 +7,7 @@ import { FileEditor } from "../editor/FileEditor";
 import { ImageDurationDialog } from "../editor/ImageDuration";
 import { EmptyWorkspace } from "../empty/EmptyWorkspace";
 import { NoFileChosen } from "../empty/NoFileChosen";
+import { BatchLayers } from "../layers/BatchLayers";
 import { ItemLayers } from "../layers/ItemLayers";
 import { Footer } from "../footer/Footer";
 import { Header } from "../header/Header";
@@ -376,6 +377,7 @@ function LoadedWorkspace({ s }: { s: Snapshot }) {
         <div class="editor-grid__settings">
           <ExportSettingsPanel s={s} inScope={inScope} adding={s.adding || uploading} />
           {s.view === "fileEditor" && current !== undefined && !s.exporting && <ItemLayers item={current} disabled={busy} />}
+          {s.view === "batchEditor" && <BatchLayers s={s} busy={busy} />}
         </div>
         <SaveDock s={s} inScope={inScope} uploading={uploading} noticed={exportNoticed} onNoticed={() => setExportNoticed(true)} />
       </div>
