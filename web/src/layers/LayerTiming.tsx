@@ -3,7 +3,7 @@
 // value is kept inside the timeline and a hundredth of a second away from
 // the other end.
 
-import { useId, useState } from "preact/hooks";
+import { useEffect, useId, useState } from "preact/hooks";
 import { HANDLE_GAP as GAP, clampTrimValue, type TrimHandle } from "../editor/trim/trim_rules";
 
 interface LayerTimingProps {
@@ -16,11 +16,24 @@ interface LayerTimingProps {
 
 const twoDecimals = (seconds: number) => seconds.toFixed(2);
 
-export function LayerTiming({ start, end, duration, disabled, onChange }: LayerTimingProps) {
+export function LayerTiming({ start: shownStart, end: shownEnd, duration, disabled, onChange }: LayerTimingProps) {
+  // A value sent but not yet back from the core is shown meanwhile, so a
+  // held arrow key keeps counting from where the slider is.
+  const [pending, setPending] = useState<{ start?: number; end?: number }>({});
+  const start = pending.start ?? shownStart;
+  const end = pending.end ?? shownEnd;
+  useEffect(() => {
+    if (pending.start === shownStart || pending.end === shownEnd) {
+      setPending({ start: pending.start === shownStart ? undefined : pending.start, end: pending.end === shownEnd ? undefined : pending.end });
+    }
+  }, [shownStart, shownEnd]);
   const span = duration > 0 ? duration : 1;
   const set = (handle: TrimHandle, value: number) => {
     const next = clampTrimValue(handle, value, start, end, duration);
-    if (next !== (handle === "start" ? start : end)) onChange(handle === "start" ? { start: next } : { end: next });
+    if (next === (handle === "start" ? start : end)) return;
+    const change = handle === "start" ? { start: next } : { end: next };
+    setPending({ ...pending, ...change });
+    onChange(change);
   };
   const slider = (handle: TrimHandle) => {
     const value = handle === "start" ? start : end;
