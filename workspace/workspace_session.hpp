@@ -194,6 +194,12 @@ class WorkspaceSession {
   void takeDrop(std::vector<HostFileRef> refs, std::function<void()> done = {});
   void addSample(const std::string& id, std::function<void()> done);
   void addGeneratedSample(std::function<void()> done);
+  // A sample workflow: its files added, its settings applied, only its items
+  // enabled, its request waiting in the assistant, and what to try on the
+  // message line. Ignored while exporting or adding.
+  void loadScenario(const std::string& id, std::function<void()> done);
+  // "Add sample images": the two generated pictures, added as samples.
+  void addGeneratedSamples(std::function<void()> done);
   // One uploaded file; `done` gets nothing when the workspace was busy.
   void addUpload(MediaFile file, std::function<void(std::optional<AddedFiles>)> done);
   // Keeps a picture or sound for a layer and answers its reference; layer

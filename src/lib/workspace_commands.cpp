@@ -415,6 +415,13 @@ void addWorkspaceCommands(CommandTable& table, Core& core, WorkspaceSession& ses
   addition("addGeneratedSample", [&session](const nlohmann::json&, std::function<void()> done) {
     session.addGeneratedSample(std::move(done));
   });
+  addition("addGeneratedSamples", [&session](const nlohmann::json&, std::function<void()> done) {
+    session.addGeneratedSamples(std::move(done));
+  });
+  table.add("loadScenario", [&core, &session](const nlohmann::json& args, Reply reply) {
+    std::string id = requireString(args, "loadScenario", "id");
+    core.post([&session, id, reply] { session.loadScenario(id, [&session, reply] { reply(versionJson(session)); }); });
+  });
 }
 
 }  // namespace corvelo

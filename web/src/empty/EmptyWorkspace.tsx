@@ -57,13 +57,9 @@ function scenarioIcon(s: ScenarioSummary) {
   }
 }
 
-/**
- * The sample workflows. Listed here so the start screen reads complete; the
- * buttons come alive once the workflows can load their media.
- */
+/** The sample workflows: each loads its files and settings and says what to try. */
 function ScenarioList({ busy }: { busy: boolean }) {
   const [expanded, setExpanded] = useState(false);
-  const loadable = false;
   return (
     <section class="scenarios" aria-label="Sample workflows">
       <h2 class="scenarios__heading">Try a sample workflow</h2>
@@ -76,7 +72,8 @@ function ScenarioList({ busy }: { busy: boolean }) {
               title={s.title}
               aria-label={s.title}
               aria-describedby={`scenario-tags-${s.id}`}
-              disabled={busy || !loadable}
+              disabled={busy}
+              onClick={() => void intents.loadScenario(s.id)}
             >
               <span class={`scenario__icon scenario__icon--${s.media}`}>{scenarioIcon(s)}</span>
               <span class="scenario__text">
@@ -109,8 +106,8 @@ function ScenarioList({ busy }: { busy: boolean }) {
       </button>
       {expanded && (
         <p class="scenarios__credits">
-          Camera footage and MP3 from Samplelib. Photo samples are cropped from the footage. WAV samples are generated
-          tones.
+          Camera footage and music are drawn and synthesised by Corvelo's own build tool. Photo samples are cropped from
+          the footage. WAV samples are generated tones.
         </p>
       )}
     </section>

@@ -37,9 +37,9 @@ export function FilesDialog({ s, busy }: FilesDialogProps) {
     if (active === null || active === document.body || active === dialog) button.focus();
   };
   useLayoutEffect(giveBackFocus);
-  const addSample = async () => {
+  const addSample = async (add: () => Promise<unknown> = intents.addGeneratedSample) => {
     ref.current?.focus({ preventScroll: true });
-    await intents.addGeneratedSample();
+    await add();
     refocusSample.current = true;
     giveBackFocus();
   };
@@ -103,8 +103,7 @@ export function FilesDialog({ s, busy }: FilesDialogProps) {
         <button type="button" class="button files-dialog__secondary" disabled={busy} ref={sampleButton} onClick={() => void addSample()}>
           Add generated sample
         </button>
-        {/* The generated sample images come with the sample workflows; until then the button stays unusable. */}
-        <button type="button" class="button files-dialog__secondary" disabled>
+        <button type="button" class="button files-dialog__secondary" disabled={busy} onClick={() => void addSample(intents.addGeneratedSamples)}>
           Add sample images
         </button>
       </div>

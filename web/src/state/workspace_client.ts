@@ -72,6 +72,9 @@ export const intents = {
   pickFiles: () => send("pickFiles"),
   loadSample: (id: string) => send("loadSample", { id }),
   addGeneratedSample: () => send("addGeneratedSample"),
+  addGeneratedSamples: () => send("addGeneratedSamples"),
+  /** A sample workflow: loads its files, applies its settings and leaves what to try on the message line. */
+  loadScenario: (id: string) => send("loadScenario", { id }),
   openAddPanel: () => send("openAddPanel"),
   closeAddPanel: () => send("closeAddPanel"),
   setQueueExpanded: (expanded: boolean) => send("setQueueExpanded", { expanded }),
