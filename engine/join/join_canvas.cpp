@@ -43,7 +43,7 @@ void prepareYuvFrame(FramePtr& frame, int width, int height) {
   frame->sample_aspect_ratio = AVRational{1, 1};
 }
 
-void fillYuvFrame(AVFrame& frame, Rgb colour) {
+std::array<std::uint8_t, 3> canvasYuv(Rgb colour) {
   // BT.709 limited range, the canvas matrix.
   const double r = colour.r / 255.0, g = colour.g / 255.0, b = colour.b / 255.0;
   const double luma = 0.2126 * r + 0.7152 * g + 0.0722 * b;
@@ -51,7 +51,11 @@ void fillYuvFrame(AVFrame& frame, Rgb colour) {
   const std::uint8_t y = clamp8(16 + 219 * luma);
   const std::uint8_t u = clamp8(128 + 224 * (b - luma) / 1.8556);
   const std::uint8_t v = clamp8(128 + 224 * (r - luma) / 1.5748);
-  const std::uint8_t values[3] = {y, u, v};
+  return {y, u, v};
+}
+
+void fillYuvFrame(AVFrame& frame, Rgb colour) {
+  const std::array<std::uint8_t, 3> values = canvasYuv(colour);
   for (int plane = 0; plane < 3; ++plane) {
     const int rows = plane == 0 ? frame.height : (frame.height + 1) / 2;
     const int columns = plane == 0 ? frame.width : (frame.width + 1) / 2;

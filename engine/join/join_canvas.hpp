@@ -2,6 +2,8 @@
 // Drawing helpers of the joined canvas: a picture fitted into it, and the
 // canvas (or a plain colour) turned into the 8-bit 4:2:0 frames the video
 // encoders take.
+#include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -41,6 +43,8 @@ class CanvasToYuv {
 
 // Gives `frame` writable 4:2:0 buffers of the size (keeps them when it can).
 void prepareYuvFrame(FramePtr& frame, int width, int height);
+// An opaque colour in the canvas matrix, limited range: Y, U, V.
+std::array<std::uint8_t, 3> canvasYuv(Rgb colour);
 // Fills the frame with an opaque colour.
 void fillYuvFrame(AVFrame& frame, Rgb colour);
 

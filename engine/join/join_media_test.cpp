@@ -108,14 +108,29 @@ TEST(JoinMedia, JoinsMixedItemsEndToEndOnOneCanvas) {
   EXPECT_EQ(dominantAt(path, 1.45), 'g');
   EXPECT_EQ(dominantAt(path, 1.52), 'b');
   EXPECT_EQ(dominantAt(path, 2.45), 'b');
-  // The still keeps its proportions: black bars above and below the green.
-  const auto top = colourAt(path, 1.2);
-  EXPECT_LT(top[1], 200);  // green mixed with the bars
 
   // The tone sounds under the red clip only; the still and the silent clip are silent.
   EXPECT_GT(test::loudness(path, 0.2, 0.9), 0.05);
   EXPECT_LT(test::loudness(path, 1.1, 1.4), 0.005);
   EXPECT_LT(test::loudness(path, 1.6, 2.4), 0.005);
+}
+
+TEST(JoinMedia, BackgroundShowsAroundFittedPictures) {
+  Sources sources;
+  const std::vector<JoinItem> items = {sources.clip("blue.mp4", "blue", "160x90", 30, 1, false),
+                                       sources.still("green.png", "0x00ff00", "200x100", 1)};
+  JoinOptions options;
+  options.frame = OutputGeometry{320, 240, "contain"};
+  options.background = "#ffffff";
+  const std::string path =
+      sources.write(joinMedia(items, "webm", nullptr, CancelToken(), kJoinByteBudget, 1920, 1, options), "bars.webm");
+  // 320 × 180 of blue and 320 × 160 of green, white above and below.
+  const auto video = colourAt(path, 0.5);
+  EXPECT_NEAR(video[0], 255.0 * 60 / 240, 15);
+  EXPECT_GT(video[2], 230);
+  const auto still = colourAt(path, 1.5);
+  EXPECT_NEAR(still[0], 255.0 * 80 / 240, 15);
+  EXPECT_GT(still[1], 230);
 }
 
 TEST(JoinMedia, LimitsFailBeforeAnythingIsDecoded) {

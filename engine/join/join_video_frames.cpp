@@ -32,6 +32,7 @@ JoinVideoFrames::JoinVideoFrames(const JoinItem& item, const OutputGeometry& can
     try {
       video_ = std::make_unique<LayeredVideoFrames>(item.source.file.view(), sourceStart, canvas.width,
                                                     canvas.height, canvas.fit);
+      video_->setPadding(canvasYuv(background));
     } catch (const Failure&) {
       throw Failure(noFramesText(item));
     }
