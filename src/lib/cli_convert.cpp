@@ -87,10 +87,8 @@ int runConvertCommand(const std::vector<std::string>& args) {
     } else if (arg == "--estimate") {
       estimate = true;
     } else if (arg == "--at" && hasValue) {
-      char* end = nullptr;
-      const std::string& text = args[++i];
-      at = std::strtod(text.c_str(), &end);
-      if (text.empty() || *end != '\0' || !std::isfinite(*at)) {
+      at = readSecondsArgument(args[++i]);
+      if (!at) {
         std::cerr << "The --at value must be a number of seconds.\n";
         return 2;
       }

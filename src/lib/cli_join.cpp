@@ -3,6 +3,7 @@
 #include <cmath>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 
 #include "engine/failure.hpp"
 #include "engine/join/join_media.hpp"
@@ -51,13 +52,12 @@ int runJoinCommand(const std::vector<std::string>& args) {
     if ((arg == "-o" || arg == "--output") && hasValue) {
       out = args[++i];
     } else if (arg == "--seconds" && hasValue) {
-      const std::string& text = args[++i];
-      char* end = nullptr;
-      imageSeconds = std::strtod(text.c_str(), &end);
-      if (text.empty() || *end != '\0' || !std::isfinite(imageSeconds)) {
+      const std::optional<double> seconds = readSecondsArgument(args[++i]);
+      if (!seconds) {
         std::cerr << "The --seconds value must be a number of seconds.\n";
         return 2;
       }
+      imageSeconds = *seconds;
     } else if (arg == "--set" && hasValue) {
       if (!readSetArgument(args[++i], changes)) {
         std::cerr << "Write each --set as field=value.\n";

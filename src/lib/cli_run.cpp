@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 
@@ -55,6 +57,13 @@ bool readSetArgument(const std::string& pair, std::vector<nlohmann::json>& chang
   if (equals == std::string::npos || equals == 0) return false;
   changes.push_back({{pair.substr(0, equals), setValue(pair.substr(equals + 1))}});
   return true;
+}
+
+std::optional<double> readSecondsArgument(const std::string& text) {
+  char* end = nullptr;
+  const double value = std::strtod(text.c_str(), &end);
+  if (text.empty() || *end != '\0' || !std::isfinite(value)) return std::nullopt;
+  return value;
 }
 
 InterruptCancels::InterruptCancels(CancelToken token) {

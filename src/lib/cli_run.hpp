@@ -4,6 +4,7 @@
 // terminal, and writing the output without replacing an existing file.
 #include <csignal>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -31,6 +32,9 @@ CommandLineItem loadCommandLineItem(const std::string& path, const std::vector<n
 // Reads one "--set field=value" into a settings change; false when it is
 // not of that form.
 bool readSetArgument(const std::string& pair, std::vector<nlohmann::json>& changes);
+
+// A finite number of seconds written in full, else nothing.
+std::optional<double> readSecondsArgument(const std::string& text);
 
 // Ctrl+C raises the conversion's cancellation flag instead of killing the
 // process, so the conversion stops at its next checkpoint and cleans up.
