@@ -36,13 +36,6 @@ peer=(ffmpeg -nostdin -v error -y -i clip.mp4 -i logo.png -filter_complex
       -c:v libx264 -preset veryfast -profile:v high -x264-params scenecut=0:force-cfr=1 -b:v 3000000 -r 30
       "${keys[@]}" -c:a aac -b:a 128000 -movflags +faststart)
 
-median() { sort -n | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'; }
-declare -A times
-run() {  # run NAME CMD...
-  local name=$1; shift
-  measure "$name" "$@" >/dev/null || { echo "  $name failed"; exit 1; }
-  times[$name]+="$LAST_SECONDS "
-}
 
 echo "10 s 1080p → 720p MP4: caption + PNG logo + subtitles ($rounds rounds, alternating)"
 for round in $(seq "$rounds"); do

@@ -26,6 +26,9 @@ class LayeredVideoFrames {
   // go backwards.
   AVFrame& frameAt(double seconds, const CancelToken& cancel);
 
+  // The colour around a fitted picture (limited-range Y, U, V); black by default.
+  void setPadding(std::array<std::uint8_t, 3> yuv) { drawer_->setPadding(yuv); }
+
   // The colours of the source, for the encoder's tags.
   AVColorPrimaries primaries() const { return primaries_; }
   AVColorTransferCharacteristic transfer() const { return transfer_; }

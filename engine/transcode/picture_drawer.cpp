@@ -4,6 +4,7 @@ extern "C" {
 #include <libavutil/pixdesc.h>
 }
 
+#include <array>
 #include <cstring>
 #include <new>
 
@@ -20,11 +21,11 @@ bool isFullRange(const AVFrame& frame) {
          format != AV_PIX_FMT_YUVJ422P && format != AV_PIX_FMT_YUVJ444P && format != AV_PIX_FMT_YUVJ440P;
 }
 
-void fillBlack(AVFrame& frame) {
-  std::memset(frame.data[0], 16, static_cast<std::size_t>(frame.linesize[0]) * frame.height);
+void fillPadding(AVFrame& frame, const std::array<std::uint8_t, 3>& yuv) {
+  std::memset(frame.data[0], yuv[0], static_cast<std::size_t>(frame.linesize[0]) * frame.height);
   const std::size_t chroma = static_cast<std::size_t>(frame.linesize[1]) * ((frame.height + 1) / 2);
-  std::memset(frame.data[1], 128, chroma);
-  std::memset(frame.data[2], 128, chroma);
+  std::memset(frame.data[1], yuv[1], chroma);
+  std::memset(frame.data[2], yuv[2], chroma);
 }
 
 }  // namespace
@@ -79,7 +80,7 @@ void PictureDrawer::scaleInto(const AVFrame& source, AVFrame& target) {
     sws_setColorspaceDetails(scaler_.get(), coefficients, 1, coefficients, 0, 0, 1 << 16, 1 << 16);
   }
 
-  if (place.width != target.width || place.height != target.height) fillBlack(target);
+  if (place.width != target.width || place.height != target.height) fillPadding(target, padding_);
   std::uint8_t* planes[4] = {
       target.data[0] + static_cast<std::ptrdiff_t>(place.y) * target.linesize[0] + place.x,
       target.data[1] + static_cast<std::ptrdiff_t>(place.y / 2) * target.linesize[1] + place.x / 2,

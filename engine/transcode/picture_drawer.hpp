@@ -2,6 +2,8 @@
 // Draws decoded pictures into frames of the output size: fitted by the fit
 // rule with high-quality scaling, turned when a rotation has to go into the
 // pixels, and converted to 8-bit 4:2:0.
+#include <array>
+#include <cstdint>
 #include <string>
 
 #include "engine/media/ffmpeg_handles.hpp"
@@ -18,6 +20,10 @@ class PictureDrawer {
   // unless an encoder still holds it.
   AVFrame* draw(const AVFrame& source);
 
+  // The colour around a fitted picture, as limited-range Y, U and V (black
+  // unless set).
+  void setPadding(std::array<std::uint8_t, 3> yuv) { padding_ = yuv; }
+
  private:
   void prepare(FramePtr& frame, int width, int height);
   void scaleInto(const AVFrame& source, AVFrame& target);
@@ -30,6 +36,7 @@ class PictureDrawer {
   FramePtr cropped_;       // a cropped view of the source
   FramePtr unrotated_;     // the fitted picture before it is turned
   FramePtr output_;
+  std::array<std::uint8_t, 3> padding_{16, 128, 128};
 };
 
 }  // namespace corvelo
