@@ -183,8 +183,8 @@ void AssistantComposer::appendHistory(RequestHistoryEntry entry) {
 
 void AssistantComposer::type(const std::string& text) {
   ComposerPanel& p = panel();
-  // The field is disabled while busy; a late keystroke changes nothing.
-  if (p.busy) return;
+  // The view disables the field while busy; typing that still arrives
+  // cancels the operation like any newer one.
   clearOutcome();
   p.collapsed = false;
   if (p.editingIndex) {
