@@ -125,6 +125,10 @@ void AssistantComposer::cancelOperation() {
   operation_.cancel();
   pause_.cancel();
   editRun_.reset();
+  idle();
+}
+
+void AssistantComposer::idle() {
   ComposerPanel& p = panel();
   p.busy = false;
   p.editRun = false;
@@ -142,12 +146,7 @@ CancelToken AssistantComposer::beginOperation(const std::string& status) {
 }
 
 void AssistantComposer::finishOperation() {
-  ComposerPanel& p = panel();
-  p.busy = false;
-  p.editRun = false;
-  p.stopRequested = false;
-  p.status.clear();
-  state().activity.active = kPlaceOnDevice;
+  idle();
   changed();
 }
 

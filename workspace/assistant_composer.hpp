@@ -89,6 +89,8 @@ class AssistantComposer {
   void cancelOperation();
   CancelToken beginOperation(const std::string& status);
   void finishOperation();
+  // Busy off, status cleared, the log's place back to "On device".
+  void idle();
   void fail(const std::string& message);
   void say(const std::string& message);
   void appendHistory(RequestHistoryEntry entry);

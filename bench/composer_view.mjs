@@ -1,0 +1,25 @@
+// Drives `corvelo serve` in Chromium: adds the given photos, sends the
+// composer a size-limit request and watches the page until the settings are
+// applied (long tasks, animation frames drawn).
+import { chooseFiles, reportWatch, servedPage, startWatch } from "./served_page.mjs";
+
+const [bin, ...photos] = process.argv.slice(2);
+const { server, browser, page } = await servedPage(bin, { width: 1280, height: 1000 });
+try {
+  await chooseFiles(page, photos);
+  const composer = page.getByRole("region", { name: "Ask Corvelo AI" });
+  const field = composer.getByRole("textbox", { name: "What should the output do?" });
+  await field.waitFor({ timeout: 120_000 });
+  await page.waitForFunction(() => !document.querySelector(".composer textarea")?.disabled, null, { timeout: 120_000 });
+  await field.fill("optimize these images for under 250 KB each");
+  await startWatch(page);
+  const started = Date.now();
+  await field.press("Enter");
+  await composer.getByRole("heading", { name: `Applied settings to ${photos.length} images` }).waitFor({ timeout: 600_000 });
+  const seconds = (Date.now() - started) / 1000;
+  console.log(`  request in the page until applied: ${seconds.toFixed(1)} s`);
+  await reportWatch(page, seconds);
+} finally {
+  await browser.close();
+  server.kill();
+}
