@@ -204,7 +204,8 @@ void AssistantComposer::stopEdits() {
   // A pause ends at once; an edit under way finishes first.
   if (pause_.pending()) {
     pause_.cancel();
-    return editFinish(editRun_);
+    const std::shared_ptr<EditRun> run = editRun_;
+    return editFinish(run);
   }
   changed();
 }
