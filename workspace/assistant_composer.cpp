@@ -338,7 +338,6 @@ void AssistantComposer::deleteEntry() {
   ComposerPanel& p = panel();
   if (p.busy || !p.editingIndex) return;
   clearOutcome();
-  state().activity.log(kPlaceOnDevice, "Request " + inQuotes(p.history[*p.editingIndex].request) + " deleted.");
   replay(*p.editingIndex, std::nullopt);
 }
 
