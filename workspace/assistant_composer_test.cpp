@@ -133,7 +133,8 @@ class Composer : public ::testing::Test {
 
   std::vector<std::string> logDetails() {
     std::vector<std::string> details;
-    for (const auto& entry : harness_->snapshot()["activity"]) details.push_back(entry["detail"]);
+    const nlohmann::json snapshot = harness_->snapshot();
+    for (const auto& entry : snapshot["activity"]) details.push_back(entry["detail"]);
     return details;
   }
 
