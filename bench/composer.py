@@ -55,7 +55,15 @@ def through_serve(program, photos):
         seconds = time.monotonic() - started
         return seconds, composer
     finally:
-        server.stop()
+        # Background estimates of the large photos may still be running; let them stop.
+        if server.stream:
+            server.stream.close()
+        server.proc.terminate()
+        try:
+            server.proc.wait(timeout=120)
+        except subprocess.TimeoutExpired:
+            server.proc.kill()
+            print("  (the server took over 120 s to stop)")
 
 
 def main():
