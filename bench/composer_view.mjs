@@ -7,6 +7,8 @@ const [bin, ...photos] = process.argv.slice(2);
 const { server, browser, page } = await servedPage(bin, { width: 1280, height: 1000 });
 try {
   await chooseFiles(page, photos);
+  // The page uploads the files one after another; the request waits for all of them.
+  await page.getByRole("button", { name: `Export ${photos.length} files` }).waitFor({ timeout: 300_000 });
   const composer = page.getByRole("region", { name: "Ask Corvelo AI" });
   const field = composer.getByRole("textbox", { name: "What should the output do?" });
   await field.waitFor({ timeout: 120_000 });
