@@ -17,9 +17,12 @@ try {
   await startWatch(page);
   const started = Date.now();
   await field.press("Enter");
-  await composer.getByRole("heading", { name: `Applied settings to ${photos.length} images` }).waitFor({ timeout: 600_000 });
+  // The outcome: the settings applied, or the images that need attention.
+  const outcome = page.locator('section.composer[aria-busy="false"] .composer__list h3').first();
+  await outcome.waitFor({ timeout: 600_000 });
   const seconds = (Date.now() - started) / 1000;
-  console.log(`  request in the page until applied: ${seconds.toFixed(1)} s`);
+  console.log(`  outcome lines: ${(await composer.locator(".composer__list li").allInnerTexts()).join(" / ")}`);
+  console.log(`  request in the page until its outcome (${await outcome.innerText()}): ${seconds.toFixed(1)} s`);
   await reportWatch(page, seconds);
 } finally {
   await browser.close();
