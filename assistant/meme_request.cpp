@@ -14,10 +14,6 @@ constexpr double kLongestMemeTrim = 15;  // seconds; longer trims are cut to
 constexpr double kShortenedMemeTrim = 6;
 constexpr double kMemeWidth = 480;
 
-bool isMemeCaption(const nlohmann::json& layer) {
-  return layer.value("kind", "") == "text" && layer.value("memeCaption", false) == true;
-}
-
 bool isEnabledAudio(const nlohmann::json& layer) {
   return layer.value("kind", "") == "audio" && layer.value("enabled", true) != false;
 }
@@ -47,6 +43,10 @@ std::vector<nlohmann::json> layersOf(const OutputSettings& settings) {
 }
 
 }  // namespace
+
+bool isMemeCaption(const nlohmann::json& layer) {
+  return layer.value("kind", "") == "text" && layer.value("memeCaption", false) == true;
+}
 
 MemePatch memePatch(const SourceFacts& item, const OutputSettings& settings, const std::vector<std::string>& captions) {
   if (item.kind != SourceKind::video || item.width <= 0 || item.height <= 0 || !(item.duration > 0)) {

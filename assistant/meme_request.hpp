@@ -23,6 +23,9 @@ struct MemeRequest {
   std::string summary;
 };
 
+// A caption layer a meme request added.
+bool isMemeCaption(const nlohmann::json& layer);
+
 // Fails with the sentence of what stands in the way: not a clip with a
 // picture, enabled audio layers, an empty trim, more than 12 layers.
 MemePatch memePatch(const SourceFacts& item, const OutputSettings& settings, const std::vector<std::string>& captions);

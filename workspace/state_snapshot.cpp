@@ -6,6 +6,7 @@
 #include "engine/json_fields.hpp"
 #include "engine/settings/settings_json.hpp"
 #include "engine/settings/output_geometry.hpp"
+#include "workspace/composer_snapshot.hpp"
 #include "workspace/derived_values.hpp"
 #include "workspace/editor_tabs.hpp"
 #include "workspace/export_list.hpp"
@@ -231,6 +232,7 @@ nlohmann::json stateSnapshot(const Workspace& workspace, std::uint64_t version,
       {"fileAssistDrafts", workspace.fileAssistDrafts},
       {"batchAssistDraft",
        {{"prompt", workspace.batchAssistDraft.prompt}, {"ids", workspace.batchAssistDraft.ids}}},
+      {"composer", composerJson(workspace)},
       {"savedPanels", workspace.savedPanels},
       {"activity", std::move(activity)},
       {"logOpen", workspace.activity.open},

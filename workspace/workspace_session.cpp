@@ -39,6 +39,10 @@ void moveCursor(SourceItem& item, const SettingsChange& change, bool fullSetting
 
 WorkspaceSession::WorkspaceSession(Core& core, WorkspaceHost& host, WorkspaceOptions options)
     : core_(core), host_(host), options_(std::move(options)) {
+  if (!options_.imageEdit.checkAvailable || !options_.imageEdit.submit) {
+    options_.imageEdit = unconfiguredImageEditService();
+  }
+  composer_ = std::make_unique<AssistantComposer>(*this, options_.composerTimings);
   state_.naming.pattern = defaultPattern_;
   state_.foldersAvailable = host_.exportFoldersAvailable();
 }
@@ -57,6 +61,7 @@ nlohmann::json WorkspaceSession::snapshot() const {
 
 void WorkspaceSession::changed() {
   keepInvariants(state_);
+  composer_->followContext();
   refreshPreview();
   refreshBackgroundPass();
   ++version_;
@@ -81,6 +86,7 @@ void WorkspaceSession::publish() {
 void WorkspaceSession::releaseAll() {
   // A run still going is told to stop; its results are dropped.
   stopRun();
+  composer_->end();
   releaseDownloads();
   previewTimer_.cancel();
   previewCancel_.cancel();

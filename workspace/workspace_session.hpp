@@ -19,7 +19,9 @@
 #include "engine/layers/layer.hpp"
 #include "engine/settings/output_settings.hpp"
 #include "engine/transcode/cancel_token.hpp"
+#include "workspace/assistant_composer.hpp"
 #include "workspace/core.hpp"
+#include "workspace/image_edit_service.hpp"
 #include "workspace/samples.hpp"
 #include "workspace/workspace_host.hpp"
 #include "workspace/workspace_state.hpp"
@@ -38,6 +40,9 @@ struct WorkspaceOptions {
   std::function<ConversionResult(const ConversionSource&, const OutputSettings&, const ProgressCallback&,
                                  const CancelToken&)>
       convert;
+  // The generative editing service; by default one that says it is not set up.
+  ImageEditService imageEdit;
+  ComposerTimings composerTimings;
 };
 
 // A save fixed when it was prepared: the planned names (by item id, in
@@ -213,7 +218,11 @@ class WorkspaceSession {
   void addAssistantFile(MediaFile file, std::function<void(AssistantAddition)> done);
   void keepEditedVersions(std::vector<MediaFile> files, bool batch, std::function<void(AssistantAddition)> done);
 
+  // --- the assistant composer of the current context ------------------------
+  AssistantComposer& composer() { return *composer_; }
+
  private:
+  friend class AssistantComposer;
   struct IntakeRun;
   struct HostRun;
   struct ExportRun;
@@ -282,6 +291,7 @@ class WorkspaceSession {
   // The trim editor's context request under way, and the strip it showed last.
   CancelToken trimRequest_;
   std::optional<BlobRef> trimStrip_;
+  std::unique_ptr<AssistantComposer> composer_;
 };
 
 }  // namespace corvelo

@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "workspace/activity_log.hpp"
+#include "workspace/composer_state.hpp"
 #include "workspace/core.hpp"
 #include "workspace/output_naming.hpp"
 #include "workspace/save_outputs.hpp"
@@ -127,6 +128,7 @@ struct Workspace {
   std::optional<SaveDestination> chosenFolder;
   std::vector<StartedDownload> downloads;
   PreviewPane preview;
+  ComposerPanel composer;  // the assistant composer of the current context
 };
 
 }  // namespace corvelo

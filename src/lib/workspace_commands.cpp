@@ -11,6 +11,7 @@
 #include "src/lib/blob_store.hpp"
 #include "src/lib/command_args.hpp"
 #include "src/lib/commands.hpp"
+#include "src/lib/composer_commands.hpp"
 #include "src/lib/embedded_files.hpp"
 #include "src/lib/event_hub.hpp"
 #include "src/source_files/source_files.hpp"
@@ -108,30 +109,6 @@ class WorkspaceHostSide::Impl final : public WorkspaceHost {
 namespace {
 
 nlohmann::json versionJson(const WorkspaceSession& session) { return {{"version", session.version()}}; }
-
-std::optional<bool> optionalBool(const nlohmann::json& args, const std::string& command, const char* key) {
-  auto found = args.find(key);
-  if (found == args.end() || found->is_null()) return std::nullopt;
-  if (!found->is_boolean()) {
-    throw ArgumentError("invalid args `" + std::string(key) + "` for command `" + command +
-                        "`: invalid type, expected a boolean");
-  }
-  return found->get<bool>();
-}
-
-double requireNumber(const nlohmann::json& args, const std::string& command, const char* key) {
-  if (!args.contains(key)) throw ArgumentError("command " + command + " missing required key " + key);
-  if (!args[key].is_number()) {
-    throw ArgumentError("invalid args `" + std::string(key) + "` for command `" + command +
-                        "`: invalid type, expected a number");
-  }
-  return args[key].get<double>();
-}
-
-bool requireBool(const nlohmann::json& args, const std::string& command, const char* key) {
-  if (!args.contains(key)) throw ArgumentError("command " + command + " missing required key " + key);
-  return *optionalBool(args, command, key);
-}
 
 std::optional<std::vector<std::string>> optionalIds(const nlohmann::json& args, const std::string& command,
                                                     const char* key) {
@@ -404,6 +381,8 @@ void addWorkspaceCommands(CommandTable& table, Core& core, WorkspaceSession& ses
     std::vector<nlohmann::json> layers = found->get<std::vector<nlohmann::json>>();
     return [&session, layers = std::move(layers)]() mutable { session.setBatchLayers(std::move(layers)); };
   });
+
+  addComposerCommands(intent, session);
 
   addition("pickFiles", [&session](const nlohmann::json&, std::function<void()> done) {
     session.pickFiles(std::move(done));

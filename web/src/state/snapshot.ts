@@ -123,6 +123,8 @@ export interface Snapshot {
   showFiles: boolean;
   managingBatch: boolean;
   activity: ActivityEntry[];
+  /** The assistant composer (absent in older cores). */
+  composer?: ComposerState;
   logOpen: boolean;
   exporting: boolean;
   adding: boolean;
@@ -187,4 +189,55 @@ export interface SampleGroup {
 /** What every intent answers: the snapshot version that shows its effect. */
 export interface IntentAnswer {
   version: number;
+}
+
+/** A heading with its lines: the applied settings, or the images that need attention. */
+export interface ComposerList {
+  heading: string;
+  lines: string[];
+}
+
+/** The assistant composer of the current context (the batch, or the opened item). */
+export interface ComposerState {
+  /** "batch", the opened item's id, or "" with nothing to ask about. */
+  context: string;
+  batch: boolean;
+  items: string[];
+  skipped: number;
+  skippedNote: string;
+  /** A conversion runs or files are being added. */
+  disabled: boolean;
+  prompt: string;
+  fieldLabel: string;
+  placeholder: string;
+  privacyHint: string;
+  history: { summary: string; request: string }[];
+  editingIndex: number | null;
+  editingText: string;
+  busy: boolean;
+  status: string;
+  message: string;
+  summary: string;
+  collapsed: boolean;
+  showToggle: boolean;
+  applied: ComposerList | null;
+  problems: ComposerList | null;
+  previews: { source: string; name: string; fileName: string; url: string }[];
+  shownPreview: number | null;
+  keepLabel: string;
+  canKeep: boolean;
+  confirmation: null | {
+    reason: string;
+    sources: string;
+    prompt: string;
+    status: string;
+    checking: boolean;
+    error: string | null;
+    canConfirm: boolean;
+  };
+  editRun: boolean;
+  stopRequested: boolean;
+  showStop: boolean;
+  /** Grows with every replay; `entry` null puts the focus in the field. */
+  focus: { seq: number; entry: number | null };
 }

@@ -107,6 +107,20 @@ export const intents = {
   setPreviewPosition: (id: string, seconds: number) => send("setPreviewPosition", { id, seconds }),
   /** The Batch Editor's shared layers, replaced whole. */
   setBatchLayers: (layers: unknown[]) => send("setBatchLayers", { layers }),
+  /** The composer's field changed: cancels what runs and clears the last outcome. */
+  composerType: (text: string) => send("composerType", { text }),
+  /** Runs the composer's request; with `text`, puts it in the field first. */
+  composerRun: (text?: string) => send("composerRun", text === undefined ? {} : { text }),
+  composerEditEntry: (index: number) => send("composerEditEntry", { index }),
+  composerCancelEdit: () => send("composerCancelEdit"),
+  composerDeleteEntry: () => send("composerDeleteEntry"),
+  composerSetCollapsed: (collapsed: boolean) => send("composerSetCollapsed", { collapsed }),
+  composerConfirmEdit: () => send("composerConfirmEdit"),
+  composerCancelConfirmation: () => send("composerCancelConfirmation"),
+  composerStopEdits: () => send("composerStopEdits"),
+  composerShowPreview: (index: number) => send("composerShowPreview", { index }),
+  composerKeepPreviews: () => send("composerKeepPreviews"),
+  composerDiscardPreviews: () => send("composerDiscardPreviews"),
   setSaveDestination: (kind: "download" | "desktop", conflict: ConflictPolicy) =>
     send("setSaveDestination", { kind, conflict }),
 };

@@ -3,6 +3,7 @@ import { useEffect, useLayoutEffect, useRef, useState } from "preact/hooks";
 import { AddPanel } from "../addpanel/AddPanel";
 import { inHost } from "../channel/channel";
 import { DeletionNotice } from "../deletion/DeletionNotice";
+import { Composer } from "../composer/Composer";
 import { FileEditor } from "../editor/FileEditor";
 import { ImageDurationDialog } from "../editor/ImageDuration";
 import { EmptyWorkspace } from "../empty/EmptyWorkspace";
@@ -375,6 +376,7 @@ function LoadedWorkspace({ s }: { s: Snapshot }) {
           )}
         </div>
         <div class="editor-grid__settings">
+          {s.composer !== undefined && s.composer.context !== "" && <Composer key={s.composer.context} c={s.composer} />}
           <ExportSettingsPanel s={s} inScope={inScope} adding={s.adding || uploading} />
           {s.view === "fileEditor" && current !== undefined && !s.exporting && <ItemLayers item={current} disabled={busy} />}
           {s.view === "batchEditor" && <BatchLayers s={s} busy={busy} />}
