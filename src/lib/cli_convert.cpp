@@ -23,6 +23,7 @@
 #include "engine/settings/settings_json.hpp"
 #include "engine/layers/layer_files.hpp"
 #include "src/export_files/export_directories.hpp"
+#include "src/lib/cli_files.hpp"
 #include "src/lib/cli_layers.hpp"
 #include "src/source_files/source_files.hpp"
 
@@ -37,45 +38,6 @@ constexpr const char* kConvertUsage =
     "       OUT is a file, or a folder ending in \"/\". --estimate prints the calculated and the\n"
     "       measured size estimate as JSON and writes nothing.\n";
 
-MediaFile readSource(const std::string& path) {
-  MediaFile file;
-  file.name = fs::path(path).filename().string();
-  file.bytes = std::make_shared<const Bytes>(
-      readRegularFile(path, kSourceReadLimit, "Source file exceeds 100 MB"));
-  struct stat info {};
-  if (::stat(path.c_str(), &info) == 0) {
-    file.modifiedMs = static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000 + info.st_mtim.tv_nsec / 1'000'000;
-  }
-  return file;
-}
-
-// Ctrl+C raises the conversion's cancellation flag instead of killing the
-// process, so the conversion stops at its next checkpoint and cleans up.
-class InterruptCancels {
- public:
-  explicit InterruptCancels(CancelToken token) {
-    sigset_t signals;
-    sigemptyset(&signals);
-    sigaddset(&signals, SIGINT);
-    sigaddset(&signals, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &signals, &previous_);
-    watcher_ = std::thread([signals, token] {
-      int received = 0;
-      if (sigwait(&signals, &received) == 0) token.cancel();
-    });
-  }
-  ~InterruptCancels() {
-    // Wake the watcher with a signal it also takes, then restore the mask.
-    pthread_kill(watcher_.native_handle(), SIGTERM);
-    watcher_.join();
-    pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
-  }
-
- private:
-  sigset_t previous_{};
-  std::thread watcher_;
-};
-
 void showProgress(double fraction) {
   static int shown = -1;
   const int percent = static_cast<int>(fraction * 100);
@@ -83,16 +45,6 @@ void showProgress(double fraction) {
   shown = percent;
   std::fprintf(stderr, "\rConverting… %3d%%", percent);
   std::fflush(stderr);
-}
-
-// Where the output goes: the folder and the file name to try first.
-std::pair<fs::path, std::string> outputPlace(const std::string& out, const std::string& sourceName,
-                                             std::string_view extension) {
-  if (out.ends_with("/")) {
-    return {fs::path(out), fs::path(sourceName).stem().string() + "-corvelo." + std::string(extension)};
-  }
-  fs::path path(out);
-  return {path.parent_path(), path.filename().string()};
 }
 
 // What an item's settings will give, without writing anything: the
@@ -121,7 +73,7 @@ int runProbeCommand(const std::vector<std::string>& args) {
     return 2;
   }
   try {
-    ProbedSource probed = probeSource(readSource(args[0]));
+    ProbedSource probed = probeSource(readCommandLineSource(args[0]));
     std::cout << probeFactsJson(probed).dump(2) << "\n";
     return 0;
   } catch (const Failure& failure) {
@@ -179,8 +131,8 @@ int runConvertCommand(const std::vector<std::string>& args) {
   }
 
   CancelToken cancel;
-  try {
-    ProbedSource probed = probeSource(readSource(input));
+  return exitCodeOf([&] {
+    ProbedSource probed = probeSource(readCommandLineSource(input));
     OutputSettings settings = settingsForNewItem(probed.facts, probed.notice).settings;
     for (const auto& change : changes) {
       settings = applySettingsChange(probed.facts, settings, settingsChangeFromJson(change));
@@ -205,24 +157,12 @@ int runConvertCommand(const std::vector<std::string>& args) {
     }
     if (terminal) std::fputs("\r\033[K", stderr);
 
-    auto [folder, name] =
-        outputPlace(out, probed.file.name, outputFileType(probed.facts, settings).extension);
-    if (!folder.empty()) fs::create_directories(folder);
-    ExportDirectories writer;
-    ExportFolderRef ref = writer.registerFolder(folder.empty() ? "." : folder.string());
-    auto written = writer.write(ref.token, name, *result.blob, "keep-both");
-    std::cout << (folder / *written).string() << "\n";
+    const std::string extension(outputFileType(probed.facts, settings).extension);
+    std::cout << writeCommandLineOutput(out, fs::path(probed.file.name).stem().string() + "-corvelo." + extension,
+                                        *result.blob)
+              << "\n";
     return 0;
-  } catch (const Cancelled& cancelled) {
-    std::cerr << "\n" << cancelled.what() << "\n";
-    return 130;
-  } catch (const Failure& failure) {
-    std::cerr << failure.what() << "\n";
-    return 1;
-  } catch (const fs::filesystem_error& error) {
-    std::cerr << osErrorText(error.code().value()) << "\n";
-    return 1;
-  }
+  });
 }
 
 }  // namespace corvelo

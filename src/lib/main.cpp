@@ -17,6 +17,7 @@ extern "C" {
 }
 
 #include "src/lib/app_identity.hpp"
+#include "src/lib/cli_ask.hpp"
 #include "src/lib/cli_convert.hpp"
 #include "engine/failure.hpp"
 #include "src/lib/channel.hpp"
@@ -35,6 +36,8 @@ constexpr const char* kUsage =
     "                                convert one file from the command line\n"
     "       corvelo convert FILE --estimate [--at SECONDS] [--set field=value]...\n"
     "                                print the size estimates as JSON, writing nothing\n"
+    "       corvelo ask FILE \"REQUEST\" -o OUT [--yes]\n"
+    "                                run an assistant request (\"under 200 KB as webp\") on one file\n"
     "       corvelo --version        print the version\n"
     "       --verbose (with any command) also shows the media libraries' own messages\n";
 
@@ -121,6 +124,7 @@ int main(int argc, char** argv) {
     const std::vector<std::string> rest(args.begin() + 1, args.end());
     if (args[0] == "probe") return corvelo::runProbeCommand(rest);
     if (args[0] == "convert") return corvelo::runConvertCommand(rest);
+    if (args[0] == "ask") return corvelo::runAskCommand(rest);
     if (args[0] == "serve") {
       std::uint16_t port = 0;
       if (args.size() == 3 && args[1] == "--port" && parsePort(args[2], port)) return serve(port);
