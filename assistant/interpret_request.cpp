@@ -46,8 +46,23 @@ std::string captionOf(std::string_view line) {
   return capitals ? upperCased(text) : text;
 }
 
-// "250,000"; a fraction keeps up to three digits.
-std::string plainNumber(double value);
+std::string plainNumber(double value) {
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "%.15g", value);
+  return buffer;
+}
+
+// Digits as written; a number too long for a double becomes infinity rather than failing.
+double numberOf(const std::string& digits) { return std::strtod(digits.c_str(), nullptr); }
+
+std::string upperAscii(std::string text) {
+  for (char& c : text) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return text;
+}
+
+}  // namespace
 
 std::string groupedNumber(double value) {
   if (!std::isfinite(value) || value >= 1e18) return plainNumber(value);
@@ -68,24 +83,6 @@ std::string groupedNumber(double value) {
   }
   return grouped;
 }
-
-std::string plainNumber(double value) {
-  char buffer[32];
-  std::snprintf(buffer, sizeof buffer, "%.15g", value);
-  return buffer;
-}
-
-// Digits as written; a number too long for a double becomes infinity rather than failing.
-double numberOf(const std::string& digits) { return std::strtod(digits.c_str(), nullptr); }
-
-std::string upperAscii(std::string text) {
-  for (char& c : text) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return text;
-}
-
-}  // namespace
 
 const char* planKindName(PlanKind kind) {
   switch (kind) {

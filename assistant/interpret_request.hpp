@@ -19,6 +19,10 @@ RequestPlan interpretRequest(std::string_view text);
 // no control characters but tab).
 std::optional<std::vector<std::string>> memeCaptionsOf(std::string_view text);
 
+// "250,000": English digit grouping, as the log writes byte counts; a
+// fraction keeps up to three digits.
+std::string groupedNumber(double value);
+
 // The processing-log sentence for a plan the rules produced.
 std::string ruleMatchNote(const RequestPlan& plan);
 

@@ -30,6 +30,12 @@ TEST(InterpretRequest, RulesInOrderFirstMatchWins) {
       {"turn these photos into webp", PlanKind::premium, json::object(), {}},
       {"make the sky look like a sunset", PlanKind::premium, json::object(), {}},
       {"hello there", PlanKind::unknown, json::object(), {}},
+      {"\U0001F600\U0001F389\U0001F4F8", PlanKind::unknown, json::object(), {}},
+      {"250 1200 800", PlanKind::unknown, json::object(), {}},
+      {"\u0441\u0434\u0435\u043b\u0430\u0439 under 250 KB \u5199\u771f webp", PlanKind::settings, {{"format", "webp"}}, 250000},
+      {"under 99999999 GB", PlanKind::unknown, json::object(), {}},
+      {"under 0 KB", PlanKind::settings, json::object(), 0},
+      {"0 px wide", PlanKind::settings, {{"resizeMode", "width"}, {"width", 0}}, {}},
       {"", PlanKind::unknown, json::object(), {}},
   };
   for (const Case& c : cases) {

@@ -55,10 +55,12 @@ SizeLimitTest fitSizeLimit(const ConversionSource& item, const OutputSettings& s
   } else {
     qualities.push_back(trial.quality);
   }
+  int encodes = 0;
   for (const double quality : qualities) {
     dispatchCheckpoint(cancel);
+    ++encodes;
     trial.quality = quality;
-    const EncodedImage encoded = encodeImage(picture, format, imageEncoderQuality(trial), lossless, cancel);
+    EncodedImage encoded = encodeImage(picture, format, imageEncoderQuality(trial), lossless, cancel);
     dispatchCheckpoint(cancel);
     const auto bytes = static_cast<double>(encoded.bytes.size());
     if (!plan.target || bytes < *plan.target) {
@@ -70,6 +72,8 @@ SizeLimitTest fitSizeLimit(const ConversionSource& item, const OutputSettings& s
       test.width = picture.width();
       test.height = picture.height();
       test.format = format;
+      test.encoded = std::make_shared<const Bytes>(std::move(encoded.bytes));
+      test.encodes = encodes;
       return test;
     }
   }

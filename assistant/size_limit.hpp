@@ -20,6 +20,8 @@ struct SizeLimitTest {
   int width = 0;
   int height = 0;
   OutputFormat format = OutputFormat::jpg;
+  SharedBytes encoded;  // the accepted test encode itself
+  int encodes = 0;      // how many encodes the search made
 };
 
 // `plan` is a "settings" plan. Tries qualities 95, 85, 75, 60, 45, 25 and 1

@@ -79,6 +79,9 @@ TEST_F(SizeLimit, TakesTheFirstQualityOfTheLadderThatFits) {
   const SizeLimitTest fitted = fitSizeLimit(photo.item, photo.settings, limit(at60 + 1, {{"format", "jpg"}}), CancelToken());
   EXPECT_EQ(fitted.patch["quality"], 60);
   EXPECT_EQ(fitted.bytes, at60);
+  EXPECT_EQ(fitted.encodes, 4) << "95, 85, 75, 60";
+  ASSERT_TRUE(fitted.encoded);
+  EXPECT_EQ(static_cast<double>(fitted.encoded->size()), at60) << "the kept encode is the one measured";
   // Exactly the encode's size is not below it.
   EXPECT_EQ(fitSizeLimit(photo.item, photo.settings, limit(at60, {{"format", "jpg"}}), CancelToken()).patch["quality"], 45);
 }

@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "assistant/image_edit_client.hpp"
 #include "src/lib/blob_store.hpp"
 #include "src/lib/byte_ranges.hpp"
 #include "src/lib/commands.hpp"
@@ -11,6 +12,7 @@
 #include "src/lib/embedded_files.hpp"
 #include "src/lib/event_hub.hpp"
 #include "src/lib/http_server.hpp"
+#include "src/lib/image_edit_service.hpp"
 #include "src/lib/secure_random.hpp"
 
 namespace corvelo {
@@ -144,6 +146,23 @@ HeadDecision Channel::check(const HttpRequest& request) const {
   const std::string* origin = request.header("origin");
   if (origin && *origin != this->origin()) return refuse(forbidden());
 
+  if (request.path == kImageEditPath) {
+    if (request.method != "GET" && request.method != "HEAD" && request.method != "POST") {
+      return refuse(HttpResponse::text(405, "Method not allowed.").with("Allow", "GET, HEAD, POST"));
+    }
+    if (!authorised(request)) return refuse(forbidden());
+    if (!hooks_.imageEdit) return refuse(HttpResponse::text(404, "Image edits are not taken here."));
+    if (request.method != "POST") return {};
+    const std::string* type = request.header("content-type");
+    if (!type || request.headerCount("content-type") != 1 || !hasMediaType(*type, "multipart/form-data")) {
+      return refuse(HttpResponse::text(415, "Image edits take multipart/form-data."));
+    }
+    HeadDecision decision;
+    decision.bodyLimit = kImageEditFormLimit;
+    decision.tooLargeText = "The image exceeds the 10 MB upload limit.";
+    return decision;
+  }
+
   const bool command = request.path.starts_with("/ipc/");
   const bool layerUpload = request.path == "/upload-layer";
   if (command || request.path == "/upload" || layerUpload) {
@@ -189,6 +208,9 @@ void Channel::handle(HttpRequest&& request, const std::shared_ptr<Responder>& re
   if (request.path.starts_with("/ipc/")) return serveCommand(std::move(request), responder);
   if (request.path == "/upload" || request.path == "/upload-layer") return serveUpload(std::move(request), responder);
   if (request.path == "/events") return serveEvents(request, responder);
+  if (request.path == kImageEditPath) {
+    return hooks_.imageEdit(std::move(request), [responder](HttpResponse response) { responder->send(std::move(response)); });
+  }
   if (request.path.starts_with("/blob/")) return serveBlob(request, responder);
   serveEmbedded(request, responder);
 }

@@ -49,6 +49,9 @@ struct ChannelHooks {
   // a sound for a layer), kept by the page's workspace. `respond` runs once.
   std::function<void(std::string page, std::string name, Bytes bytes, std::function<void(HttpResponse)> respond)>
       layerUpload;
+  // GET and POST /api/corvelo/image-edit: the assistant's editing service,
+  // reached with the secret like every route. `respond` runs once, from any thread.
+  std::function<void(HttpRequest request, std::function<void(HttpResponse)> respond)> imageEdit;
 };
 
 // The status line and headers of an event stream.

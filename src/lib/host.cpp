@@ -11,6 +11,7 @@
 #include "src/lib/core_commands.hpp"
 #include "src/lib/embedded_files.hpp"
 #include "src/lib/event_hub.hpp"
+#include "src/lib/image_edit_service.hpp"
 #include "src/lib/phone_media_commands.hpp"
 #include "src/lib/workspace_pages.hpp"
 #include "src/platform/dialogs.hpp"
@@ -36,13 +37,20 @@ Host::Host(Dialogs& dialogs, FileManager& fileManager, std::uint16_t port, PageL
   workspace_ = std::make_unique<WorkspacePages>(*core_, *sourceFiles_, *blobs_, *files_, *commands_,
                                                 *exportDirectories_, dialogs.available(), WorkspaceOptions{}, pages);
   workspace_->addCommands(*commands_);
-  channel_ = std::make_unique<Channel>(*files_, *commands_, *events_, *blobs_, port, workspace_->hooks());
+  imageEdit_ = std::make_shared<ImageEditService>();
+  ChannelHooks hooks = workspace_->hooks();
+  hooks.imageEdit = [service = imageEdit_](HttpRequest request, std::function<void(HttpResponse)> respond) {
+    service->handle(std::move(request), std::move(respond));
+  };
+  channel_ = std::make_unique<Channel>(*files_, *commands_, *events_, *blobs_, port, std::move(hooks));
 }
 
 Host::~Host() {
   // New requests are refused first; running work then delivers its answers
   // through the still-open channel; the channel goes last.
   channel_->close();
+  // A running edit answers its page now, while the channel can still send.
+  imageEdit_->shutdown();
   workspace_->shutdown();
   core_.reset();
   // Once the core stopped: pending deletions become final, tokens and blobs go.

@@ -17,6 +17,7 @@ extern "C" {
 }
 
 #include "src/lib/app_identity.hpp"
+#include "src/lib/cli_ask.hpp"
 #include "src/lib/cli_convert.hpp"
 #include "src/lib/cli_join.hpp"
 #include "engine/failure.hpp"
@@ -38,6 +39,8 @@ constexpr const char* kUsage =
     "                                print the size estimates as JSON, writing nothing\n"
     "       corvelo join FILE FILE... -o OUT [--set field=value]... [--seconds S]\n"
     "                                join several files end to end into one\n"
+    "       corvelo ask FILE \"REQUEST\" -o OUT [--yes]\n"
+    "                                run an assistant request (\"under 200 KB as webp\") on one file\n"
     "       corvelo --version        print the version\n"
     "       --verbose (with any command) also shows the media libraries' own messages\n";
 
@@ -125,6 +128,7 @@ int main(int argc, char** argv) {
     if (args[0] == "probe") return corvelo::runProbeCommand(rest);
     if (args[0] == "convert") return corvelo::runConvertCommand(rest);
     if (args[0] == "join") return corvelo::runJoinCommand(rest);
+    if (args[0] == "ask") return corvelo::runAskCommand(rest);
     if (args[0] == "serve") {
       std::uint16_t port = 0;
       if (args.size() == 3 && args[1] == "--port" && parsePort(args[2], port)) return serve(port);
