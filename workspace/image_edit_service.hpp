@@ -7,19 +7,15 @@
 #include <functional>
 #include <string>
 
+#include "assistant/image_edit_client.hpp"
 #include "engine/bytes.hpp"
 #include "engine/failure.hpp"
 #include "engine/transcode/cancel_token.hpp"
 
 namespace corvelo {
 
-// The service answered that too many requests were made (HTTP 429). In the
-// batch view the composer pauses and tries that image once more.
-class EditRateLimitedError : public Failure {
- public:
-  EditRateLimitedError() : Failure("The local editing server has reached its request limit.") {}
-  using Failure::Failure;
-};
+// EditRateLimitedError (HTTP 429) comes from the client: in the batch view
+// the composer pauses and tries that image once more.
 
 // The service gave up waiting by itself; reported like the workspace's own time-out.
 class EditTimedOutError : public Failure {

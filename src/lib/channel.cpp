@@ -12,7 +12,7 @@
 #include "src/lib/embedded_files.hpp"
 #include "src/lib/event_hub.hpp"
 #include "src/lib/http_server.hpp"
-#include "src/lib/image_edit_service.hpp"
+#include "src/lib/image_edit_route.hpp"
 #include "src/lib/secure_random.hpp"
 
 namespace corvelo {

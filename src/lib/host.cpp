@@ -11,12 +11,13 @@
 #include "src/lib/core_commands.hpp"
 #include "src/lib/embedded_files.hpp"
 #include "src/lib/event_hub.hpp"
-#include "src/lib/image_edit_service.hpp"
+#include "src/lib/image_edit_route.hpp"
 #include "src/lib/phone_media_commands.hpp"
 #include "src/lib/workspace_pages.hpp"
 #include "src/platform/dialogs.hpp"
 #include "src/source_files/source_commands.hpp"
 #include "src/source_files/source_files.hpp"
+#include "src/lib/channel_image_edits.hpp"
 #include "workspace/core.hpp"
 
 namespace corvelo {
@@ -34,15 +35,21 @@ Host::Host(Dialogs& dialogs, FileManager& fileManager, std::uint16_t port, PageL
   addExportFileCommands(*commands_, *exportDirectories_, dialogs, *hostWorkers_);
   addPhoneMediaCommands(*commands_);
   addCoreCommands(*commands_, *core_);
+  // The channel's address is known once it listens; edits are asked for only after that.
+  auto editAddress = std::make_shared<EditServiceAddress>();
+  WorkspaceOptions options;
+  options.imageEdit = channelImageEdits(editAddress);
   workspace_ = std::make_unique<WorkspacePages>(*core_, *sourceFiles_, *blobs_, *files_, *commands_,
-                                                *exportDirectories_, dialogs.available(), WorkspaceOptions{}, pages);
+                                                *exportDirectories_, dialogs.available(), std::move(options), pages);
   workspace_->addCommands(*commands_);
-  imageEdit_ = std::make_shared<ImageEditService>();
+  imageEdit_ = std::make_shared<ImageEditRoute>();
   ChannelHooks hooks = workspace_->hooks();
   hooks.imageEdit = [service = imageEdit_](HttpRequest request, std::function<void(HttpResponse)> respond) {
     service->handle(std::move(request), std::move(respond));
   };
   channel_ = std::make_unique<Channel>(*files_, *commands_, *events_, *blobs_, port, std::move(hooks));
+  editAddress->origin = channel_->origin();
+  editAddress->cookie = std::string(kSecretCookie) + "=" + channel_->secret();
 }
 
 Host::~Host() {

@@ -19,7 +19,7 @@ class EmbeddedFiles;
 class EventHub;
 class ExportDirectories;
 class FileManager;
-class ImageEditService;
+class ImageEditRoute;
 class SourceFiles;
 class WorkerPool;
 class WorkspacePages;
@@ -48,7 +48,7 @@ class Host {
   std::unique_ptr<CommandTable> commands_;
   std::unique_ptr<EmbeddedFiles> files_;
   std::unique_ptr<WorkspacePages> workspace_;
-  std::shared_ptr<ImageEditService> imageEdit_;
+  std::shared_ptr<ImageEditRoute> imageEdit_;
   std::unique_ptr<Channel> channel_;
 };
 

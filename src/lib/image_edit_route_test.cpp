@@ -1,4 +1,4 @@
-#include "src/lib/image_edit_service.hpp"
+#include "src/lib/image_edit_route.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -85,10 +85,10 @@ class ImageEditRoute : public ::testing::Test {
   void start(std::map<std::string, std::string> variables, std::chrono::milliseconds timeout = 5s) {
     channel.reset();
     if (service) service->shutdown();
-    ImageEditServiceOptions options;
+    ImageEditRouteOptions options;
     options.sources = sourcesOf(std::move(variables), folder.path() / "absent.json");
     options.providerTimeout = timeout;
-    service = std::make_shared<ImageEditService>(std::move(options));
+    service = std::make_shared<ImageEditRoute>(std::move(options));
     ChannelHooks hooks;
     hooks.imageEdit = [s = service](HttpRequest request, std::function<void(HttpResponse)> respond) {
       s->handle(std::move(request), std::move(respond));
@@ -130,7 +130,7 @@ class ImageEditRoute : public ::testing::Test {
   CommandTable commands;
   EventHub events;
   BlobStore blobs;
-  std::shared_ptr<ImageEditService> service;
+  std::shared_ptr<ImageEditRoute> service;
   std::unique_ptr<Channel> channel;
   ActivityLog log;
 };

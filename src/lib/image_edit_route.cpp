@@ -1,4 +1,4 @@
-#include "src/lib/image_edit_service.hpp"
+#include "src/lib/image_edit_route.hpp"
 
 #include <algorithm>
 #include <iostream>
@@ -48,12 +48,12 @@ const char* uploadProblem(std::span<const std::uint8_t> png) {
 
 }  // namespace
 
-ImageEditService::ImageEditService(ImageEditServiceOptions options)
+ImageEditRoute::ImageEditRoute(ImageEditRouteOptions options)
     : options_(std::move(options)), workers_(std::make_unique<WorkerPool>(2)) {}
 
-ImageEditService::~ImageEditService() { shutdown(); }
+ImageEditRoute::~ImageEditRoute() { shutdown(); }
 
-void ImageEditService::shutdown() {
+void ImageEditRoute::shutdown() {
   stop_.cancel();
   std::unique_ptr<WorkerPool> workers;
   {
@@ -63,7 +63,7 @@ void ImageEditService::shutdown() {
   workers.reset();  // joins once the cancelled edits have answered
 }
 
-void ImageEditService::handle(HttpRequest&& request, std::function<void(HttpResponse)> respond) {
+void ImageEditRoute::handle(HttpRequest&& request, std::function<void(HttpResponse)> respond) {
   auto provider = configuredProvider(options_.sources);
   if (request.method != "POST") {
     if (auto* refusal = std::get_if<HttpResponse>(&provider)) return respond(std::move(*refusal));

@@ -21,15 +21,15 @@ class WorkerPool;
 // length a page may type, and the form's own lines.
 inline constexpr std::size_t kImageEditFormLimit = 10'000'000 + (1u << 20);
 
-struct ImageEditServiceOptions {
+struct ImageEditRouteOptions {
   ProviderSources sources = systemProviderSources();
   std::chrono::milliseconds providerTimeout = kProviderTimeout;
 };
 
-class ImageEditService {
+class ImageEditRoute {
  public:
-  explicit ImageEditService(ImageEditServiceOptions options = {});
-  ~ImageEditService();
+  explicit ImageEditRoute(ImageEditRouteOptions options = {});
+  ~ImageEditRoute();
 
   // An authorised request on the route; `respond` runs once, from any thread.
   void handle(HttpRequest&& request, std::function<void(HttpResponse)> respond);
@@ -38,7 +38,7 @@ class ImageEditService {
   void shutdown();
 
  private:
-  ImageEditServiceOptions options_;
+  ImageEditRouteOptions options_;
   CancelToken stop_;
   std::mutex mutex_;  // guards workers_ against shutdown()
   std::unique_ptr<WorkerPool> workers_;
