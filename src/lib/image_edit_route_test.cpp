@@ -71,9 +71,9 @@ ProviderSources sourcesOf(std::map<std::string, std::string> variables, std::fil
 
 // The channel with the editing service, forwarding to a stand-in provider
 // over plain loopback HTTP, which only the test allowance permits.
-class ImageEditRoute : public ::testing::Test {
+class ImageEditRouteTest : public ::testing::Test {
  protected:
-  ImageEditRoute() : files(EmbeddedTable{nullptr, 0, nullptr}) { start(providerVariables()); }
+  ImageEditRouteTest() : files(EmbeddedTable{nullptr, 0, nullptr}) { start(providerVariables()); }
 
   std::map<std::string, std::string> providerVariables() {
     return {{"CORVELO_IMAGE_EDIT_URL", provider.origin() + "/v1/"},
@@ -95,7 +95,7 @@ class ImageEditRoute : public ::testing::Test {
     };
     channel = std::make_unique<Channel>(files, commands, events, blobs, 0, std::move(hooks));
   }
-  ~ImageEditRoute() override {
+  ~ImageEditRouteTest() override {
     channel->close();
     service->shutdown();
   }
@@ -149,7 +149,7 @@ std::string form(const std::vector<std::pair<std::string, std::string>>& fields,
   return body + "--b0undary--\r\n";
 }
 
-TEST_F(ImageEditRoute, NeedsTheSecretOwnHostAndOriginAndDecidesBeforeTheBody) {
+TEST_F(ImageEditRouteTest, NeedsTheSecretOwnHostAndOriginAndDecidesBeforeTheBody) {
   const int port = channel->port();
   const std::pair<std::string, std::string> cookie{"Cookie", std::string(kSecretCookie) + "=" + channel->secret()};
   const std::string own = "http://127.0.0.1:" + std::to_string(port);
@@ -189,7 +189,7 @@ TEST_F(ImageEditRoute, NeedsTheSecretOwnHostAndOriginAndDecidesBeforeTheBody) {
   EXPECT_EQ(answer.body, "The image exceeds the 10 MB upload limit.");
 }
 
-TEST_F(ImageEditRoute, ForwardsTheConfirmedEditAndAnswersThePicture) {
+TEST_F(ImageEditRouteTest, ForwardsTheConfirmedEditAndAnswersThePicture) {
   EXPECT_EQ(checkImageEditAvailable(address(), CancelToken()), "openai");
   const Bytes edited = pictureOf(48, 36);
   provider.answer([&](const HttpRequest&) {
@@ -223,7 +223,7 @@ TEST_F(ImageEditRoute, ForwardsTheConfirmedEditAndAnswersThePicture) {
   EXPECT_EQ((*parts)[2].text(), "gpt-image-1");
 }
 
-TEST_F(ImageEditRoute, ProviderFailuresBecomeOneSentenceWithoutTheKey) {
+TEST_F(ImageEditRouteTest, ProviderFailuresBecomeOneSentenceWithoutTheKey) {
   struct Case {
     std::function<HttpResponse(const HttpRequest&)> answer;  // empty: never answers
     std::string message;
@@ -275,7 +275,7 @@ TEST_F(ImageEditRoute, ProviderFailuresBecomeOneSentenceWithoutTheKey) {
   EXPECT_THAT(submit(), HasSubstr("The image provider could not be reached ("));
 }
 
-TEST_F(ImageEditRoute, OtherRequestsAreAnsweredWhileAnEditWaits) {
+TEST_F(ImageEditRouteTest, OtherRequestsAreAnsweredWhileAnEditWaits) {
   std::string message = "not yet";
   std::thread edit([&] { message = submit(); });
   for (int i = 0; i < 1000 && provider.heldCount() == 0; ++i) std::this_thread::sleep_for(10ms);
@@ -290,7 +290,7 @@ TEST_F(ImageEditRoute, OtherRequestsAreAnsweredWhileAnEditWaits) {
   EXPECT_EQ(message, "");
 }
 
-TEST_F(ImageEditRoute, RefusesUnconfirmedOrOversizedUploadsWithoutForwarding) {
+TEST_F(ImageEditRouteTest, RefusesUnconfirmedOrOversizedUploadsWithoutForwarding) {
   const int port = channel->port();
   const std::pair<std::string, std::string> cookie{"Cookie", std::string(kSecretCookie) + "=" + channel->secret()};
   struct Case {
@@ -319,7 +319,7 @@ TEST_F(ImageEditRoute, RefusesUnconfirmedOrOversizedUploadsWithoutForwarding) {
   EXPECT_TRUE(provider.received().empty());
 }
 
-TEST_F(ImageEditRoute, WithoutAProviderSaysHowToSetOneUp) {
+TEST_F(ImageEditRouteTest, WithoutAProviderSaysHowToSetOneUp) {
   start({});
   std::string message;
   try {
