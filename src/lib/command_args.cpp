@@ -69,4 +69,28 @@ std::vector<std::uint8_t> requireBytes(const nlohmann::json& args, const std::st
   return bytes;
 }
 
+std::optional<bool> optionalBool(const nlohmann::json& args, const std::string& command, const char* key) {
+  auto found = args.find(key);
+  if (found == args.end() || found->is_null()) return std::nullopt;
+  if (!found->is_boolean()) {
+    throw ArgumentError("invalid args `" + std::string(key) + "` for command `" + command +
+                        "`: invalid type, expected a boolean");
+  }
+  return found->get<bool>();
+}
+
+double requireNumber(const nlohmann::json& args, const std::string& command, const char* key) {
+  if (!args.contains(key)) throw ArgumentError("command " + command + " missing required key " + key);
+  if (!args[key].is_number()) {
+    throw ArgumentError("invalid args `" + std::string(key) + "` for command `" + command +
+                        "`: invalid type, expected a number");
+  }
+  return args[key].get<double>();
+}
+
+bool requireBool(const nlohmann::json& args, const std::string& command, const char* key) {
+  if (!args.contains(key)) throw ArgumentError("command " + command + " missing required key " + key);
+  return *optionalBool(args, command, key);
+}
+
 }  // namespace corvelo

@@ -3,6 +3,7 @@
 // interface shows: "command NAME missing required key KEY" and
 // "invalid args `KEY` for command `NAME`: <what was wrong>".
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,9 @@ std::string requireString(const nlohmann::json& args, const std::string& command
 const nlohmann::json& requireObject(const nlohmann::json& args, const std::string& command,
                                     const char* key);
 // A list of byte values 0 to 255.
+std::optional<bool> optionalBool(const nlohmann::json& args, const std::string& command, const char* key);
+bool requireBool(const nlohmann::json& args, const std::string& command, const char* key);
+double requireNumber(const nlohmann::json& args, const std::string& command, const char* key);
 std::vector<std::uint8_t> requireBytes(const nlohmann::json& args, const std::string& command,
                                        const char* key);
 

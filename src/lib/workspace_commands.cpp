@@ -12,6 +12,7 @@
 #include "src/lib/command_args.hpp"
 #include "src/lib/commands.hpp"
 #include "src/lib/embedded_files.hpp"
+#include "src/lib/joined_commands.hpp"
 #include "src/lib/event_hub.hpp"
 #include "src/source_files/source_files.hpp"
 #include "workspace/core.hpp"
@@ -109,30 +110,6 @@ namespace {
 
 nlohmann::json versionJson(const WorkspaceSession& session) { return {{"version", session.version()}}; }
 
-std::optional<bool> optionalBool(const nlohmann::json& args, const std::string& command, const char* key) {
-  auto found = args.find(key);
-  if (found == args.end() || found->is_null()) return std::nullopt;
-  if (!found->is_boolean()) {
-    throw ArgumentError("invalid args `" + std::string(key) + "` for command `" + command +
-                        "`: invalid type, expected a boolean");
-  }
-  return found->get<bool>();
-}
-
-double requireNumber(const nlohmann::json& args, const std::string& command, const char* key) {
-  if (!args.contains(key)) throw ArgumentError("command " + command + " missing required key " + key);
-  if (!args[key].is_number()) {
-    throw ArgumentError("invalid args `" + std::string(key) + "` for command `" + command +
-                        "`: invalid type, expected a number");
-  }
-  return args[key].get<double>();
-}
-
-bool requireBool(const nlohmann::json& args, const std::string& command, const char* key) {
-  if (!args.contains(key)) throw ArgumentError("command " + command + " missing required key " + key);
-  return *optionalBool(args, command, key);
-}
-
 std::optional<std::vector<std::string>> optionalIds(const nlohmann::json& args, const std::string& command,
                                                     const char* key) {
   auto found = args.find(key);
@@ -148,6 +125,18 @@ std::optional<std::vector<std::string>> optionalIds(const nlohmann::json& args, 
 
 }  // namespace
 
+void addIntent(CommandTable& table, Core& core, WorkspaceSession& session, const char* name, IntentBinding bind) {
+  table.add(name, [&core, &session, bind = std::move(bind)](const nlohmann::json& args, Reply reply) {
+    std::function<void()> change = bind(args);
+    core.post([&session, change, reply] {
+      replyWith(reply, [&]() -> CommandResult {
+        change();
+        return versionJson(session);
+      });
+    });
+  });
+}
+
 WorkspaceHostSide::WorkspaceHostSide(SourceFiles& sourceFiles, BlobStore& blobs, EventHub& events,
                                      const EmbeddedFiles& files, const CommandTable& commands,
                                      ExportDirectories* folders, bool foldersAvailable)
@@ -160,17 +149,8 @@ WorkspaceHost& WorkspaceHostSide::host() { return *impl_; }
 void addWorkspaceCommands(CommandTable& table, Core& core, WorkspaceSession& session) {
   // An intent: its arguments are read at once (argument errors answer 400),
   // the change runs on the core thread, the answer names the version showing it.
-  auto intent = [&table, &core, &session](const char* name,
-                                           std::function<std::function<void()>(const nlohmann::json&)> bind) {
-    table.add(name, [&core, &session, bind](const nlohmann::json& args, Reply reply) {
-      std::function<void()> change = bind(args);
-      core.post([&session, change, reply] {
-        replyWith(reply, [&]() -> CommandResult {
-          change();
-          return versionJson(session);
-        });
-      });
-    });
+  auto intent = [&table, &core, &session](const char* name, IntentBinding bind) {
+    addIntent(table, core, session, name, std::move(bind));
   };
   // An addition answers once it ended.
   auto addition = [&table, &core, &session](const char* name,
@@ -402,6 +382,7 @@ void addWorkspaceCommands(CommandTable& table, Core& core, WorkspaceSession& ses
   addition("addGeneratedSample", [&session](const nlohmann::json&, std::function<void()> done) {
     session.addGeneratedSample(std::move(done));
   });
+  addJoinedCommands(table, core, session);
 }
 
 }  // namespace corvelo

@@ -102,6 +102,19 @@ export const intents = {
   useDefaultImageDuration: (id: string) => send("useDefaultImageDuration", { id }),
   /** The preview position (the item's cursor); the core keeps it within the trim. */
   setPreviewPosition: (id: string, seconds: number) => send("setPreviewPosition", { id, seconds }),
+  setBatchExport: (join: boolean) => send("setBatchExport", { join }),
+  setJoinedFormat: (format: string) => send("setJoinedFormat", { format }),
+  setJoinedGif: (change: Record<string, unknown>) => send("setJoinedGif", { change }),
+  setJoinedResizeMode: (mode: string | null) => send("setJoinedResizeMode", { mode }),
+  setJoinedDimension: (axis: "width" | "height", value: number) => send("setJoinedDimension", { axis, value }),
+  toggleJoinedLock: () => send("toggleJoinedLock"),
+  setJoinedTrim: (change: { start?: number; end?: number }) => send("setJoinedTrim", change),
+  setJoinedCursor: (seconds: number) => send("setJoinedCursor", { seconds }),
+  setJoinedBackground: (color: string, transparent: boolean) => send("setJoinedBackground", { color, transparent }),
+  setCombinedFps: (fps: number) => send("setCombinedFps", { fps }),
+  setJoinedTool: (tool: string) => send("setJoinedTool", { tool }),
+  buildJoinedAudioComparison: () => send("buildJoinedAudioComparison"),
+  cancelJoinedAudioComparison: () => send("cancelJoinedAudioComparison"),
   setSaveDestination: (kind: "download" | "desktop", conflict: ConflictPolicy) =>
     send("setSaveDestination", { kind, conflict }),
 };
