@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/failure.hpp"
+#include "engine/join/test_join.hpp"
 #include "engine/join/join_media.hpp"
 #include "engine/settings/test_sources.hpp"
 
@@ -9,14 +10,7 @@ namespace {
 
 using nlohmann::json;
 
-std::string failureOf(const std::function<void()>& run) {
-  try {
-    run();
-  } catch (const Failure& failure) {
-    return failure.what();
-  }
-  return "";
-}
+using test::joinFailureOf;
 
 TEST(JoinKind, FollowsTheItemsAndTheirCount) {
   const SourceFacts video = test::videoSource(640, 360);
@@ -89,9 +83,9 @@ TEST(JoinFrame, CanvasChecksNameTheLimits) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.frame.width) + "x" + std::to_string(c.frame.height));
-    EXPECT_EQ(failureOf([&] { checkJoinedFrame(c.frame, c.gif); }), c.expected);
+    EXPECT_EQ(joinFailureOf([&] { checkJoinedFrame(c.frame, c.gif); }), c.expected);
   }
-  EXPECT_EQ(failureOf([] { checkJoinedFrame({1282, 720, "contain"}, false, 1280); }),
+  EXPECT_EQ(joinFailureOf([] { checkJoinedFrame({1282, 720, "contain"}, false, 1280); }),
             "Choose even video dimensions up to 1280px and 2 megapixels.");
 }
 
@@ -105,11 +99,11 @@ TEST(JoinFrame, ChosenCanvasFollowsTheResizeChoice) {
   EXPECT_EQ(joinedFrameFor(photo, settings, "gif", json{{"mode", "stretch"}, {"width", 301}, {"height", 99}}),
             (OutputGeometry{301, 99, "fill"}));
   EXPECT_EQ(joinedFrameFor(photo, settings, "mp4", std::nullopt), (OutputGeometry{1672, 1254, "contain"}));
-  EXPECT_EQ(failureOf([&] {
+  EXPECT_EQ(joinFailureOf([&] {
               joinedFrameFor(photo, settings, "mp4", json{{"mode", "fit"}, {"width", 4000}, {"height", 3000}});
             }),
             "Choose even video dimensions up to 1920px and 2 megapixels.");
-  EXPECT_EQ(failureOf([&] {
+  EXPECT_EQ(joinFailureOf([&] {
               joinedFrameFor(photo, settings, "gif", json{{"mode", "height"}, {"width", 2}, {"height", 900}});
             }),
             "Choose GIF dimensions up to 640 × 960 pixels.");  // 1200 × 900

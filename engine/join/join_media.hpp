@@ -40,6 +40,7 @@ struct JoinOptions {
   std::optional<OutputGeometry> frame;
   std::optional<JoinWindow> window;
   std::vector<nlohmann::json> layers;  // shared layers on the joined timeline
+  std::shared_ptr<const LayerFiles> layerFiles;  // the files the shared layers name
   double layerOrigin = 0;
   std::optional<OutputSettings> gif;   // gifFps, gifColors, gifDither, gifLoop, gifRepeat
   std::optional<int> fps;

@@ -71,21 +71,6 @@ std::array<double, 3> colourAt(const std::string& path, double seconds, const st
   return sum;
 }
 
-// RMS of the decoded mono sound between two output times.
-double loudness(const std::string& path, double from, double to) {
-  const std::string raw = test::runOutput("ffmpeg -nostdin -v error -i '" + path +
-                                          "' -ac 1 -ar 8000 -f s16le -acodec pcm_s16le -");
-  const auto* samples = reinterpret_cast<const std::int16_t*>(raw.data());
-  const std::size_t count = raw.size() / 2;
-  double sum = 0;
-  std::size_t used = 0;
-  for (auto i = static_cast<std::size_t>(from * 8000); i < count && i < static_cast<std::size_t>(to * 8000); ++i) {
-    sum += (samples[i] / 32768.0) * (samples[i] / 32768.0);
-    ++used;
-  }
-  return used ? std::sqrt(sum / static_cast<double>(used)) : -1;
-}
-
 TEST(LayeredExport, BurnsSubtitlesInOnlyWhileTheirCueIsShown) {
   Clip clip(3);
   json subtitles = {{"kind", "subtitles"}, {"start", 0}, {"end", 3}, {"anchor", "middle-center"}, {"padding", 5},
@@ -129,9 +114,9 @@ TEST(LayeredExport, MixesAnAudioLayerOnlyInsideItsWindow) {
     const json probe = test::ffprobe(path, "stream=codec_type,codec_name:format=duration");
     EXPECT_NEAR(std::stod(probe["format"]["duration"].get<std::string>()), 6, 0.15) << path;
     // ffmpeg's sine is at 1/8 of full scale: RMS 0.125 ÷ √2.
-    EXPECT_LT(loudness(path, 0.2, 1.8), 0.005) << path;
-    EXPECT_NEAR(loudness(path, 2.2, 3.8), 0.0884, 0.01) << path;
-    EXPECT_LT(loudness(path, 4.2, 5.8), 0.005) << path;
+    EXPECT_LT(test::loudness(path, 0.2, 1.8), 0.005) << path;
+    EXPECT_NEAR(test::loudness(path, 2.2, 3.8), 0.0884, 0.01) << path;
+    EXPECT_LT(test::loudness(path, 4.2, 5.8), 0.005) << path;
   }
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 // Test media made by the ffmpeg tool at test time, and ffprobe's view of
 // them for comparison.
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -78,6 +80,21 @@ inline Bytes firstFrameLuma(const TestFolder& folder, const Bytes& bytes) {
                               "' -frames:v 1 -f rawvideo -pix_fmt gray '" + out + "'";
   if (std::system(command.c_str()) != 0) return {};
   return readBytes(out);
+}
+
+// RMS of a file's decoded sound, mixed to mono, between two times (seconds).
+inline double loudness(const std::string& path, double from, double to) {
+  const std::string raw =
+      runOutput("ffmpeg -nostdin -v error -i '" + path + "' -ac 1 -ar 8000 -f s16le -acodec pcm_s16le -");
+  const auto* samples = reinterpret_cast<const std::int16_t*>(raw.data());
+  const std::size_t count = raw.size() / 2;
+  double sum = 0;
+  std::size_t used = 0;
+  for (auto i = static_cast<std::size_t>(from * 8000); i < count && i < static_cast<std::size_t>(to * 8000); ++i) {
+    sum += (samples[i] / 32768.0) * (samples[i] / 32768.0);
+    ++used;
+  }
+  return used ? std::sqrt(sum / static_cast<double>(used)) : -1;
 }
 
 }  // namespace corvelo::test

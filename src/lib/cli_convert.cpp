@@ -24,6 +24,7 @@
 #include "engine/layers/layer_files.hpp"
 #include "src/export_files/export_directories.hpp"
 #include "src/lib/cli_layers.hpp"
+#include "src/lib/cli_run.hpp"
 #include "src/source_files/source_files.hpp"
 
 namespace corvelo {
@@ -36,64 +37,6 @@ constexpr const char* kConvertUsage =
     "       corvelo convert FILE --estimate [--at SECONDS] [--settings JSON] [--set field=value]...\n"
     "       OUT is a file, or a folder ending in \"/\". --estimate prints the calculated and the\n"
     "       measured size estimate as JSON and writes nothing.\n";
-
-MediaFile readSource(const std::string& path) {
-  MediaFile file;
-  file.name = fs::path(path).filename().string();
-  file.bytes = std::make_shared<const Bytes>(
-      readRegularFile(path, kSourceReadLimit, "Source file exceeds 100 MB"));
-  struct stat info {};
-  if (::stat(path.c_str(), &info) == 0) {
-    file.modifiedMs = static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000 + info.st_mtim.tv_nsec / 1'000'000;
-  }
-  return file;
-}
-
-// Ctrl+C raises the conversion's cancellation flag instead of killing the
-// process, so the conversion stops at its next checkpoint and cleans up.
-class InterruptCancels {
- public:
-  explicit InterruptCancels(CancelToken token) {
-    sigset_t signals;
-    sigemptyset(&signals);
-    sigaddset(&signals, SIGINT);
-    sigaddset(&signals, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &signals, &previous_);
-    watcher_ = std::thread([signals, token] {
-      int received = 0;
-      if (sigwait(&signals, &received) == 0) token.cancel();
-    });
-  }
-  ~InterruptCancels() {
-    // Wake the watcher with a signal it also takes, then restore the mask.
-    pthread_kill(watcher_.native_handle(), SIGTERM);
-    watcher_.join();
-    pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
-  }
-
- private:
-  sigset_t previous_{};
-  std::thread watcher_;
-};
-
-void showProgress(double fraction) {
-  static int shown = -1;
-  const int percent = static_cast<int>(fraction * 100);
-  if (percent == shown) return;
-  shown = percent;
-  std::fprintf(stderr, "\rConverting… %3d%%", percent);
-  std::fflush(stderr);
-}
-
-// Where the output goes: the folder and the file name to try first.
-std::pair<fs::path, std::string> outputPlace(const std::string& out, const std::string& sourceName,
-                                             std::string_view extension) {
-  if (out.ends_with("/")) {
-    return {fs::path(out), fs::path(sourceName).stem().string() + "-corvelo." + std::string(extension)};
-  }
-  fs::path path(out);
-  return {path.parent_path(), path.filename().string()};
-}
 
 // What an item's settings will give, without writing anything: the
 // calculated estimate and the one its preview at `position` measures.
@@ -159,13 +102,10 @@ int runConvertCommand(const std::vector<std::string>& args) {
       }
       changes.push_back(std::move(json));
     } else if (arg == "--set" && hasValue) {
-      const std::string& pair = args[++i];
-      auto equals = pair.find('=');
-      if (equals == std::string::npos || equals == 0) {
+      if (!readSetArgument(args[++i], changes)) {
         std::cerr << "Write each --set as field=value.\n";
         return 2;
       }
-      changes.push_back({{pair.substr(0, equals), setValue(pair.substr(equals + 1))}});
     } else if (input.empty() && !arg.starts_with("-")) {
       input = arg;
     } else {
@@ -179,50 +119,27 @@ int runConvertCommand(const std::vector<std::string>& args) {
   }
 
   CancelToken cancel;
-  try {
-    ProbedSource probed = probeSource(readSource(input));
-    OutputSettings settings = settingsForNewItem(probed.facts, probed.notice).settings;
-    for (const auto& change : changes) {
-      settings = applySettingsChange(probed.facts, settings, settingsChangeFromJson(change));
-    }
-    ConversionSource source{probed.facts, probed.file, nullptr};
-    if (settings.layers) {
-      CommandLineLayers layers = resolveCommandLineLayers(*settings.layers, probed.facts);
-      settings.layers = std::move(layers.layers);
-      source.layerFiles = std::move(layers.files);
-    }
+  return runReportingFailures([&] {
+    CommandLineItem item = loadCommandLineItem(input, changes);
+    const ProbedSource& probed = item.probed;
+    const OutputSettings& settings = item.settings;
+    const ConversionSource& source = item.source;
     if (estimate) {
       InterruptCancels interrupts(cancel);
       std::cout << estimateJson(source, settings, at.value_or(settings.start), cancel).dump(2) << "\n";
       return 0;
     }
-    const bool terminal = ::isatty(STDERR_FILENO);
     ConversionResult result;
     {
       InterruptCancels interrupts(cancel);
-      result = convertItem(source, settings,
-                           terminal ? ProgressCallback(showProgress) : ProgressCallback(), cancel);
+      result = convertItem(source, settings, terminalProgress(), cancel);
     }
-    if (terminal) std::fputs("\r\033[K", stderr);
-
-    auto [folder, name] =
-        outputPlace(out, probed.file.name, outputFileType(probed.facts, settings).extension);
-    if (!folder.empty()) fs::create_directories(folder);
-    ExportDirectories writer;
-    ExportFolderRef ref = writer.registerFolder(folder.empty() ? "." : folder.string());
-    auto written = writer.write(ref.token, name, *result.blob, "keep-both");
-    std::cout << (folder / *written).string() << "\n";
+    clearProgress();
+    const std::string name = fs::path(probed.file.name).stem().string() + "-corvelo." +
+                             std::string(outputFileType(probed.facts, settings).extension);
+    std::cout << writeCommandOutput(out, name, *result.blob) << "\n";
     return 0;
-  } catch (const Cancelled& cancelled) {
-    std::cerr << "\n" << cancelled.what() << "\n";
-    return 130;
-  } catch (const Failure& failure) {
-    std::cerr << failure.what() << "\n";
-    return 1;
-  } catch (const fs::filesystem_error& error) {
-    std::cerr << osErrorText(error.code().value()) << "\n";
-    return 1;
-  }
+  });
 }
 
 }  // namespace corvelo

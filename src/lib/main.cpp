@@ -18,6 +18,7 @@ extern "C" {
 
 #include "src/lib/app_identity.hpp"
 #include "src/lib/cli_convert.hpp"
+#include "src/lib/cli_join.hpp"
 #include "engine/failure.hpp"
 #include "src/lib/channel.hpp"
 #include "src/lib/host.hpp"
@@ -35,6 +36,8 @@ constexpr const char* kUsage =
     "                                convert one file from the command line\n"
     "       corvelo convert FILE --estimate [--at SECONDS] [--set field=value]...\n"
     "                                print the size estimates as JSON, writing nothing\n"
+    "       corvelo join FILE FILE... -o OUT [--set field=value]... [--seconds S]\n"
+    "                                join several files end to end into one\n"
     "       corvelo --version        print the version\n"
     "       --verbose (with any command) also shows the media libraries' own messages\n";
 
@@ -121,6 +124,7 @@ int main(int argc, char** argv) {
     const std::vector<std::string> rest(args.begin() + 1, args.end());
     if (args[0] == "probe") return corvelo::runProbeCommand(rest);
     if (args[0] == "convert") return corvelo::runConvertCommand(rest);
+    if (args[0] == "join") return corvelo::runJoinCommand(rest);
     if (args[0] == "serve") {
       std::uint16_t port = 0;
       if (args.size() == 3 && args[1] == "--port" && parsePort(args[2], port)) return serve(port);

@@ -1,0 +1,131 @@
+#include "src/lib/cli_run.hpp"
+
+#include <pthread.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+
+#include "engine/failure.hpp"
+
+#include "engine/settings/default_settings.hpp"
+#include "engine/settings/settings_change.hpp"
+#include "engine/settings/settings_json.hpp"
+#include "src/export_files/export_directories.hpp"
+#include "src/lib/cli_convert.hpp"
+#include "src/lib/cli_layers.hpp"
+#include "src/source_files/source_files.hpp"
+
+namespace corvelo {
+
+namespace fs = std::filesystem;
+
+MediaFile readSource(const std::string& path) {
+  MediaFile file;
+  file.name = fs::path(path).filename().string();
+  file.bytes = std::make_shared<const Bytes>(readRegularFile(path, kSourceReadLimit, "Source file exceeds 100 MB"));
+  struct stat info {};
+  if (::stat(path.c_str(), &info) == 0) {
+    file.modifiedMs = static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000 + info.st_mtim.tv_nsec / 1'000'000;
+  }
+  return file;
+}
+
+CommandLineItem loadCommandLineItem(const std::string& path, const std::vector<nlohmann::json>& changes) {
+  CommandLineItem item;
+  item.probed = probeSource(readSource(path));
+  const SourceFacts& facts = item.probed.facts;
+  item.settings = settingsForNewItem(facts, item.probed.notice).settings;
+  for (const auto& change : changes) {
+    item.settings = applySettingsChange(facts, item.settings, settingsChangeFromJson(change));
+  }
+  item.source = ConversionSource{facts, item.probed.file, nullptr};
+  if (item.settings.layers) {
+    CommandLineLayers layers = resolveCommandLineLayers(*item.settings.layers, facts);
+    item.settings.layers = std::move(layers.layers);
+    item.source.layerFiles = std::move(layers.files);
+  }
+  return item;
+}
+
+bool readSetArgument(const std::string& pair, std::vector<nlohmann::json>& changes) {
+  const auto equals = pair.find('=');
+  if (equals == std::string::npos || equals == 0) return false;
+  changes.push_back({{pair.substr(0, equals), setValue(pair.substr(equals + 1))}});
+  return true;
+}
+
+InterruptCancels::InterruptCancels(CancelToken token) {
+  sigset_t signals;
+  sigemptyset(&signals);
+  sigaddset(&signals, SIGINT);
+  sigaddset(&signals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &signals, &previous_);
+  watcher_ = std::thread([signals, token] {
+    int received = 0;
+    if (sigwait(&signals, &received) == 0) token.cancel();
+  });
+}
+
+InterruptCancels::~InterruptCancels() {
+  // Wake the watcher with a signal it also takes, then restore the mask.
+  pthread_kill(watcher_.native_handle(), SIGTERM);
+  watcher_.join();
+  pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+}
+
+namespace {
+void showProgress(double fraction) {
+  static int shown = -1;
+  const int percent = static_cast<int>(fraction * 100);
+  if (percent == shown) return;
+  shown = percent;
+  std::fprintf(stderr, "\rConverting… %3d%%", percent);
+  std::fflush(stderr);
+}
+}  // namespace
+
+ProgressCallback terminalProgress() {
+  return ::isatty(STDERR_FILENO) ? ProgressCallback(showProgress) : ProgressCallback();
+}
+
+void clearProgress() {
+  if (::isatty(STDERR_FILENO)) std::fputs("\r\033[K", stderr);
+}
+
+int runReportingFailures(const std::function<int()>& work) {
+  try {
+    return work();
+  } catch (const Cancelled& cancelled) {
+    std::cerr << "\n" << cancelled.what() << "\n";
+    return 130;
+  } catch (const Failure& failure) {
+    clearProgress();
+    std::cerr << failure.what() << "\n";
+    return 1;
+  } catch (const fs::filesystem_error& error) {
+    std::cerr << osErrorText(error.code().value()) << "\n";
+    return 1;
+  }
+}
+
+std::string writeCommandOutput(const std::string& out, const std::string& fallbackName, const Bytes& bytes) {
+  fs::path folder;
+  std::string name;
+  if (out.ends_with("/")) {
+    folder = fs::path(out);
+    name = fallbackName;
+  } else {
+    folder = fs::path(out).parent_path();
+    name = fs::path(out).filename().string();
+  }
+  if (!folder.empty()) fs::create_directories(folder);
+  ExportDirectories writer;
+  ExportFolderRef ref = writer.registerFolder(folder.empty() ? "." : folder.string());
+  auto written = writer.write(ref.token, name, bytes, "keep-both");
+  return (folder / *written).string();
+}
+
+}  // namespace corvelo

@@ -1,0 +1,60 @@
+#pragma once
+// What the command line's engine commands share: reading a source file as
+// an item with its settings, Ctrl+C as cancellation, progress on a
+// terminal, and writing the output without replacing an existing file.
+#include <csignal>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/dispatch/conversion.hpp"
+#include "engine/probe/source_probe.hpp"
+#include "engine/settings/output_settings.hpp"
+#include "engine/transcode/cancel_token.hpp"
+
+namespace corvelo {
+
+MediaFile readSource(const std::string& path);
+
+// One source file probed, with the default settings of a new item and the
+// changes laid over them in order; command-line layers are resolved.
+struct CommandLineItem {
+  ProbedSource probed;
+  ConversionSource source;
+  OutputSettings settings;
+};
+CommandLineItem loadCommandLineItem(const std::string& path, const std::vector<nlohmann::json>& changes);
+
+// Reads one "--set field=value" into a settings change; false when it is
+// not of that form.
+bool readSetArgument(const std::string& pair, std::vector<nlohmann::json>& changes);
+
+// Ctrl+C raises the conversion's cancellation flag instead of killing the
+// process, so the conversion stops at its next checkpoint and cleans up.
+class InterruptCancels {
+ public:
+  explicit InterruptCancels(CancelToken token);
+  ~InterruptCancels();
+
+ private:
+  sigset_t previous_{};
+  std::thread watcher_;
+};
+
+// "Converting… 42%" on standard error, when it is a terminal.
+ProgressCallback terminalProgress();
+void clearProgress();
+
+// Runs a command's work and answers its exit code: the work's own, 1 with
+// the sentence of a failure (or of the system), 130 when interrupted.
+int runReportingFailures(const std::function<int()>& work);
+
+// Writes the bytes into `out` (a file, or a folder ending in "/" with the
+// name `fallbackName`), numbering the name when it is taken. Answers the
+// path written.
+std::string writeCommandOutput(const std::string& out, const std::string& fallbackName, const Bytes& bytes);
+
+}  // namespace corvelo
