@@ -8,7 +8,32 @@ import { intents } from "../state/workspace_client";
 import { JoinedDimensions } from "./JoinedDimensions";
 import "./Joined.css";
 
-const wholeIn = (value: number, low: number, high: number) => Number.isInteger(value) && value >= low && value <= high;
+interface WholeFieldProps {
+  label: string;
+  name?: string;
+  value: number;
+  max: number;
+  disabled: boolean;
+  /** Called only with whole numbers from 1 to `max`; the field shows the stored value again on leaving. */
+  onWhole: (value: number) => void;
+}
+
+function WholeField({ label, name, value, max, disabled, onWhole }: WholeFieldProps) {
+  return (
+    <NumberField
+      label={label}
+      name={name}
+      value={value}
+      min={1}
+      max={max}
+      step={1}
+      disabled={disabled}
+      onNumber={(typed) => {
+        if (Number.isInteger(typed) && typed >= 1 && typed <= max) onWhole(typed);
+      }}
+    />
+  );
+}
 
 /** "Batch export": each enabled file on its own, or all of them joined in queue order. */
 export function BatchExport({ joined, disabled }: { joined: JoinedState; disabled: boolean }) {
@@ -32,19 +57,7 @@ export function BatchExport({ joined, disabled }: { joined: JoinedState; disable
 
 /** "Frames per second" of combined images as video: whole numbers 1–30. */
 export function CombinedFps({ fps, disabled }: { fps: number; disabled: boolean }) {
-  return (
-    <NumberField
-      label="Frames per second"
-      value={fps}
-      min={1}
-      max={30}
-      step={1}
-      disabled={disabled}
-      onNumber={(value) => {
-        if (wholeIn(value, 1, 30)) void intents.setCombinedFps(value);
-      }}
-    />
-  );
+  return <WholeField label="Frames per second" value={fps} max={30} disabled={disabled} onWhole={(value) => void intents.setCombinedFps(value)} />;
 }
 
 /** The over-limit and canvas error lines. */
@@ -69,17 +82,13 @@ function GifFields({ joined, disabled }: { joined: JoinedState; disabled: boolea
   const gif = joined.gif;
   return (
     <>
-      <NumberField
+      <WholeField
         label="Frames per second"
         name="GIF frames per second"
         value={gif.gifFps}
-        min={1}
         max={30}
-        step={1}
         disabled={disabled}
-        onNumber={(value) => {
-          if (wholeIn(value, 1, 30)) void intents.setJoinedGif({ gifFps: value });
-        }}
+        onWhole={(value) => void intents.setJoinedGif({ gifFps: value })}
       />
       <SelectField
         label="Colors"
@@ -102,17 +111,13 @@ function GifFields({ joined, disabled }: { joined: JoinedState; disabled: boolea
         onChange={(value) => void intents.setJoinedGif({ gifLoop: value })}
       />
       {gif.gifLoop === "repeat" && (
-        <NumberField
+        <WholeField
           label="Repeat count"
           name="GIF repeat count"
           value={gif.gifRepeat}
-          min={1}
           max={100}
-          step={1}
           disabled={disabled}
-          onNumber={(value) => {
-            if (wholeIn(value, 1, 100)) void intents.setJoinedGif({ gifRepeat: value });
-          }}
+          onWhole={(value) => void intents.setJoinedGif({ gifRepeat: value })}
         />
       )}
       <p class="note">GIF has no audio. Up to 15 seconds and 300 frames.</p>
