@@ -9,6 +9,7 @@
 #include "engine/layers/retime_layers.hpp"
 #include "workspace/derived_values.hpp"
 #include "workspace/export_list.hpp"
+#include "workspace/joined_output.hpp"
 #include "workspace/workspace_session.hpp"
 
 namespace corvelo {
@@ -72,6 +73,8 @@ void WorkspaceSession::exportItems(const std::optional<std::vector<std::string>>
     if (done) done();
   };
   if (state_.exporting || state_.adding) return ignored();
+  // The batch's export button makes the one joined or combined file.
+  if (!ids && isBatchView(state_) && deriveJoined(state_).active()) return exportJoined(std::move(done));
   std::vector<const SourceItem*> list;
   if (ids) {
     for (const std::string& id : *ids) {
@@ -243,8 +246,12 @@ void WorkspaceSession::exportCombinedOutput(SourceItem output, CombinedProducer 
     if (done) done();
     return;
   }
-  // (A joined audio comparison being prepared is to be cancelled here once
-  // the joined outputs have one.)
+  // A joined audio comparison being prepared stops; a finished one stays.
+  if (state_.joinedComparisonRun.running) {
+    comparisonCancel_.cancel();
+    comparisonKey_.clear();
+    state_.joinedComparisonRun = {};
+  }
   auto run = std::make_shared<ExportRun>();
   run->done = std::move(done);
   output.status = "Exporting";

@@ -10,6 +10,7 @@
 #include "workspace/derived_values.hpp"
 #include "workspace/editor_tabs.hpp"
 #include "workspace/export_list.hpp"
+#include "workspace/joined_snapshot.hpp"
 
 namespace corvelo {
 namespace {
@@ -247,6 +248,9 @@ nlohmann::json stateSnapshot(const Workspace& workspace, std::uint64_t version,
       {"pendingDeletions", workspace.pendingDeletions.size()},
   };
   putRunAndSave(snapshot, workspace);
+  const JoinedView joined = deriveJoined(workspace);
+  snapshot["joined"] = joinedJson(workspace, joined);
+  putJoinedExport(snapshot, workspace, joined);
   return snapshot;
 }
 

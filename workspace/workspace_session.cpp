@@ -64,6 +64,7 @@ void WorkspaceSession::changed() {
   composer_->followContext();
   refreshPreview();
   refreshBackgroundPass();
+  refreshJoinedJobs();
   ++version_;
   if (publishScheduled_) return;
   publishScheduled_ = true;
@@ -92,6 +93,17 @@ void WorkspaceSession::releaseAll() {
   previewCancel_.cancel();
   passTimer_.cancel();
   passCancel_.cancel();
+  comparisonCancel_.cancel();
+  comparisonKey_.clear();
+  dropJoinedComparison();
+  combinedGifTimer_.cancel();
+  combinedGifCancel_.cancel();
+  combinedGifKey_.clear();
+  sectionTimer_.cancel();
+  sectionCancel_.cancel();
+  sectionKey_.clear();
+  if (state_.joinedSection.shown) releaseBlob(state_.joinedSection.shown->clip);
+  state_.joinedSection = {};
   releaseShownPreview();
   releaseRetiringPreviews();
   trimRequest_.cancel();

@@ -28,6 +28,8 @@
 
 namespace corvelo {
 
+struct ResizeSpec;
+
 struct WorkspaceOptions {
   std::chrono::milliseconds undoPeriod = kUndoPeriod;
   // Snapshots follow changes at most this often (about 30 a second).
@@ -172,6 +174,37 @@ class WorkspaceSession {
   // "Cancel export".
   void cancelExport();
 
+  // --- joined outputs ---------------------------------------------------------
+  // The "Batch export" choice: "Join into one file" (true) or "Individual files".
+  void setBatchExport(bool join);
+  // The joined output type; ignored unless it is one of the joined formats.
+  void setJoinedFormat(const std::string& format);
+  // The joined GIF settings: `gifFps`, `gifColors`, `gifLoop`, `gifRepeat`,
+  // each checked; a value out of range changes nothing.
+  void setJoinedGif(const nlohmann::json& change);
+  // The joined dimension editor: the resize method (none: the automatic
+  // canvas), a typed or preset dimension, and the aspect lock.
+  void setJoinedResizeMode(const std::optional<std::string>& mode);
+  void setJoinedDimension(bool widthAxis, double value);
+  void toggleJoinedLock();
+  // The trim of the joined timeline and the preview position on it.
+  void setJoinedTrimStart(double seconds);
+  void setJoinedTrimEnd(double seconds);
+  void setJoinedCursor(double seconds);
+  // The background of the joined output, or of the combined images.
+  void setJoinedBackground(const std::string& color, bool transparent);
+  // The combined images' video frame rate: whole numbers 1–30 only.
+  void setCombinedFps(double fps);
+  // The joined preview's tool: "Resize", "Trim" or "Background".
+  void setJoinedTool(const std::string& tool);
+  // Exports the joined or combined output; refused (with its sentence in the
+  // message line) while over the length limit or with a canvas error.
+  void exportJoined(std::function<void()> done = {});
+  // "Generate audio preview": the joined audio output and its unedited
+  // reference; "Cancel preview" stops it silently.
+  void buildJoinedAudioComparison();
+  void cancelJoinedAudioComparison();
+
   // --- saving -----------------------------------------------------------------
   // Plans the names over `list` (default: the export list) and captures the
   // destination and policy.
@@ -233,6 +266,17 @@ class WorkspaceSession {
   void runEnd(const std::shared_ptr<ExportRun>& run);
   void combinedDone(const std::shared_ptr<ExportRun>& run, JobOutcome<ConversionResult> outcome);
   void stopRun();
+  void applyJoinedResize(const std::optional<ResizeSpec>& spec);
+  bool joinedEditable() const;
+  // After every change: a comparison or pre-encoded GIF for another joined
+  // configuration is dropped, and the combined GIF is encoded ahead again.
+  void refreshJoinedJobs();
+  void startCombinedGif(const std::string& key, const CancelToken& cancel);
+  void refreshJoinedSection();
+  void startJoinedSection(const std::string& key, const CancelToken& cancel);
+  void dropJoinedComparison();
+  std::optional<ConversionResult> readyCombinedGif(const std::string& key) const;
+  std::optional<ConversionResult> readyJoinedAudio(const std::string& key) const;
   std::int64_t heldOutputBytes() const;
   void startDownload(const DownloadRequest& request);
   void releaseDownloads();
@@ -292,6 +336,16 @@ class WorkspaceSession {
   CancelToken trimRequest_;
   std::optional<BlobRef> trimStrip_;
   std::unique_ptr<AssistantComposer> composer_;
+  // The joined audio comparison under way, and the combined GIF's pre-encode.
+  CancelToken comparisonCancel_;
+  std::string comparisonKey_;
+  TimerHandle combinedGifTimer_;
+  CancelToken combinedGifCancel_;
+  std::string combinedGifKey_;
+  // The joined preview's section waiting or being encoded.
+  TimerHandle sectionTimer_;
+  CancelToken sectionCancel_;
+  std::string sectionKey_;
 };
 
 }  // namespace corvelo

@@ -68,6 +68,42 @@ struct JoinedExactSize {
   std::int64_t bytes = 0;
 };
 
+// The joined audio comparison: the output and the unedited reference over
+// the whole joined range, for the joined configuration they were made under.
+struct JoinedComparison {
+  std::string key;
+  HeldOutput output;
+  HeldOutput reference;
+};
+
+// The comparison being built, or the failure of the last attempt.
+struct JoinedComparisonRun {
+  bool running = false;
+  double progress = 0;
+  std::optional<std::string> error;
+};
+
+// A combined GIF encoded ahead of the export, for its configuration.
+struct ReadyCombinedGif {
+  std::string key;
+  ConversionResult output;
+};
+
+// One section of the joined output, encoded for the joined preview.
+struct JoinedSection {
+  std::string key;
+  BlobRef clip;
+  double start = 0;  // on the joined timeline
+  double end = 0;
+};
+
+// The joined preview: the section shown, and the one being made.
+struct JoinedSectionPreview {
+  std::optional<JoinedSection> shown;
+  bool loading = false;
+  std::optional<std::string> error;
+};
+
 // A download the page starts once: bytes at "/blob/<id>?download=<name>".
 struct StartedDownload {
   std::uint64_t id = 0;
@@ -95,11 +131,17 @@ struct Workspace {
   std::optional<nlohmann::json> joinedVideoResize;
   std::optional<nlohmann::json> joinedGifResize;
   bool joinedAspectLocked = true;
+  std::string joinedTool = "Resize";  // "Resize", "Trim" or "Background"
+  double joinedCursor = 0;            // preview position on the joined timeline
   // The last joined or combined output: its record with `result`, until a
   // newer one replaces it.
   std::optional<SourceItem> combined;
   double joinedProgress = 0;  // of the joined or combined run, 0 to 1
   std::optional<JoinedExactSize> joinedExactSize;
+  std::optional<JoinedComparison> joinedComparison;
+  JoinedComparisonRun joinedComparisonRun;
+  std::optional<ReadyCombinedGif> readyCombinedGif;
+  JoinedSectionPreview joinedSection;
   std::vector<nlohmann::json> batchLayers;
   // The pictures and sounds that layers name; replaced, never changed, so
   // a running conversion keeps the set it started with.

@@ -13,6 +13,7 @@
 #include "src/lib/commands.hpp"
 #include "src/lib/composer_commands.hpp"
 #include "src/lib/embedded_files.hpp"
+#include "src/lib/joined_commands.hpp"
 #include "src/lib/event_hub.hpp"
 #include "src/source_files/source_files.hpp"
 #include "workspace/core.hpp"
@@ -125,6 +126,18 @@ std::optional<std::vector<std::string>> optionalIds(const nlohmann::json& args, 
 
 }  // namespace
 
+void addIntent(CommandTable& table, Core& core, WorkspaceSession& session, const char* name, IntentBinding bind) {
+  table.add(name, [&core, &session, bind = std::move(bind)](const nlohmann::json& args, Reply reply) {
+    std::function<void()> change = bind(args);
+    core.post([&session, change, reply] {
+      replyWith(reply, [&]() -> CommandResult {
+        change();
+        return versionJson(session);
+      });
+    });
+  });
+}
+
 WorkspaceHostSide::WorkspaceHostSide(SourceFiles& sourceFiles, BlobStore& blobs, EventHub& events,
                                      const EmbeddedFiles& files, const CommandTable& commands,
                                      ExportDirectories* folders, bool foldersAvailable)
@@ -137,17 +150,8 @@ WorkspaceHost& WorkspaceHostSide::host() { return *impl_; }
 void addWorkspaceCommands(CommandTable& table, Core& core, WorkspaceSession& session) {
   // An intent: its arguments are read at once (argument errors answer 400),
   // the change runs on the core thread, the answer names the version showing it.
-  auto intent = [&table, &core, &session](const char* name,
-                                           std::function<std::function<void()>(const nlohmann::json&)> bind) {
-    table.add(name, [&core, &session, bind](const nlohmann::json& args, Reply reply) {
-      std::function<void()> change = bind(args);
-      core.post([&session, change, reply] {
-        replyWith(reply, [&]() -> CommandResult {
-          change();
-          return versionJson(session);
-        });
-      });
-    });
+  auto intent = [&table, &core, &session](const char* name, IntentBinding bind) {
+    addIntent(table, core, session, name, std::move(bind));
   };
   // An addition answers once it ended.
   auto addition = [&table, &core, &session](const char* name,
@@ -401,6 +405,7 @@ void addWorkspaceCommands(CommandTable& table, Core& core, WorkspaceSession& ses
     std::string id = requireString(args, "loadScenario", "id");
     core.post([&session, id, reply] { session.loadScenario(id, [&session, reply] { reply(versionJson(session)); }); });
   });
+  addJoinedCommands(table, core, session);
 }
 
 }  // namespace corvelo

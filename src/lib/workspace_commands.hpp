@@ -3,7 +3,10 @@
 // workspace's needs (source files, blobs, the page's state event, the
 // program's files) and the workspace's commands bound to its session.
 // workspace/README.md is the contract.
+#include <functional>
 #include <memory>
+
+#include <nlohmann/json.hpp>
 
 namespace corvelo {
 
@@ -30,6 +33,11 @@ class WorkspaceHostSide {
   class Impl;
   std::unique_ptr<Impl> impl_;
 };
+
+// An intent binds its arguments at once (argument errors answer 400) to a
+// change that runs on the core thread; the answer names the version showing it.
+using IntentBinding = std::function<std::function<void()>(const nlohmann::json&)>;
+void addIntent(CommandTable& table, Core& core, WorkspaceSession& session, const char* name, IntentBinding bind);
 
 // The workspace's intents and queries, run on the core thread against `session`.
 void addWorkspaceCommands(CommandTable& table, Core& core, WorkspaceSession& session);

@@ -9,12 +9,20 @@ const ICONS: Record<ToolTab, () => JSX.Element> = {
   Background: PaletteIcon,
 };
 
-/** The File Editor's tools: one toggle button per tab, pressed for the one shown. */
-export function ToolTabs({ tabs, current, onChoose }: { tabs: readonly ToolTab[]; current: ToolTab | null; onChoose: (tab: ToolTab) => void }) {
+interface ToolTabsProps<Tab extends ToolTab> {
+  tabs: readonly Tab[];
+  current: Tab | null;
+  onChoose: (tab: Tab) => void;
+  /** The group's accessible name. */
+  label?: string;
+}
+
+/** A row of tools: one toggle button per tab, pressed for the one shown. */
+export function ToolTabs<Tab extends ToolTab>({ tabs, current, onChoose, label = "Editing tools" }: ToolTabsProps<Tab>) {
   return (
-    <div class="tool-tabs" role="group" aria-label="Editing tools">
+    <div class="tool-tabs" role="group" aria-label={label}>
       {tabs.map((tab) => {
-        const Icon = ICONS[tab];
+        const Icon: () => JSX.Element = ICONS[tab];
         return (
           <button
             key={tab}

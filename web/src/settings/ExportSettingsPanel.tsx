@@ -11,6 +11,11 @@ import { VideoToImage } from "./VideoToImage";
 import { AdvancedVideo, GifOptions, gifLimitsText, QualitySlider } from "./VideoOptions";
 import { panelModel } from "./visibility";
 import { SizeComparison } from "../preview/SizeComparison";
+import { JoinedDimensions } from "../joined/JoinedDimensions";
+import { BatchExport, CombinedFps, JoinedAlerts, JoinedOutputPanel } from "../joined/JoinedSettings";
+import { Disclosure } from "./controls";
+import type { SizeItem } from "../preview/size_rules";
+import type { JoinedState } from "../state/snapshot";
 
 /** Applies a partial settings change to every item in scope. */
 export type ApplyChange = (change: Record<string, unknown>) => void;
@@ -26,18 +31,62 @@ export function ExportSettingsPanel({ s, inScope, adding }: { s: Snapshot; inSco
     adding,
     encoders: s.encoders ?? { aac: true, opus: true },
   });
-  const disabled = model.disabled;
-  const settings = model.displayed;
   const busy = s.busy || adding;
+  const joined = s.batchView ? (s.joined ?? null) : null;
+  const mode = joined?.mode ?? null;
+  const combined = mode === "combined" ? joined : null;
+  const showDuration = inScope.some(isImageClip) || (mode !== null && joined!.stillImages);
 
   return (
     <aside class="export-settings panel" aria-labelledby="export-settings-heading">
       <h2 id="export-settings-heading" class="export-settings__heading">
         Export Settings
       </h2>
-      {inScope.some(isImageClip) && (
+      {joined !== null && joined.kind !== null && <BatchExport joined={joined} disabled={busy} />}
+      {showDuration && (
         <ImageDefaultDuration seconds={s.sequence.seconds} help={defaultDurationHelp(false)} disabled={busy} />
       )}
+      {combined !== null && ["mp4", "webm"].includes(combined.outputFormat) && (
+        <CombinedFps fps={s.sequence.fps} disabled={busy} />
+      )}
+      {joined !== null && <JoinedAlerts joined={joined} />}
+      {mode === "joined" ? (
+        <JoinedOutputPanel joined={joined!} disabled={busy} exporting={s.exporting} progress={s.joinedProgress ?? 0} />
+      ) : (
+        <PerFilePanel s={s} inScope={inScope} model={model} combined={combined} busy={busy} />
+      )}
+    </aside>
+  );
+}
+
+/** The combined images as one entry of the size comparison. */
+function combinedSizeItem(joined: JoinedState): SizeItem {
+  const bytes = joined.size?.bytes ?? null;
+  return {
+    name: joined.record?.name ?? "Combined images",
+    fileSize: joined.sourceBytes ?? 0,
+    result: joined.size?.exact === true && bytes !== null ? { url: "", mimeType: "", bytes } : undefined,
+    estimate: bytes !== null ? { low: bytes, high: bytes, method: "" } : undefined,
+  } as SizeItem;
+}
+
+function PerFilePanel({
+  s,
+  inScope,
+  model,
+  combined,
+  busy,
+}: {
+  s: Snapshot;
+  inScope: Item[];
+  model: ReturnType<typeof panelModel>;
+  combined: JoinedState | null;
+  busy: boolean;
+}) {
+  const disabled = model.disabled;
+  const settings = model.displayed;
+  return (
+    <>
       <OutputType model={model.outputType} onFormat={(format) => apply({ format, mute: false })} />
       {model.hints.map((hint) => (
         <p key={hint} class="note">
@@ -60,8 +109,30 @@ export function ExportSettingsPanel({ s, inScope, adding }: { s: Snapshot; inSco
       {model.formatNote === "jpg" && (
         <p class="note">JPEG flattens transparent areas onto the background color (white by default for photos).</p>
       )}
-      {model.batchResize && <BatchResize items={inScope} apply={apply} disabled={disabled} />}
-      <SizeComparison items={inScope} batch={s.batchView} />
-    </aside>
+      {combined !== null ? (
+        <Disclosure summary="Combined canvas size / crop">
+          {combined.editor !== undefined && (
+            <section aria-label="Joined output resize">
+              <JoinedDimensions editor={combined.editor} disabled={busy} />
+            </section>
+          )}
+        </Disclosure>
+      ) : (
+        model.batchResize && <BatchResize items={inScope} apply={apply} disabled={disabled} />
+      )}
+      {combined !== null ? (
+        <>
+          <SizeComparison
+            items={[combinedSizeItem(combined)]}
+            batch
+            exact={combined.size?.exact === true}
+            scope={combined.scopeText}
+          />
+          <p class="note">{combined.sizeNote}</p>
+        </>
+      ) : (
+        <SizeComparison items={inScope} batch={s.batchView} />
+      )}
+    </>
   );
 }

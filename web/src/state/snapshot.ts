@@ -120,6 +120,12 @@ export interface Snapshot {
   sequence: SequenceSettings;
   /** The batch is joined into one output. */
   joinSelected: boolean;
+  /** The joined output of the Batch Editor; null unless the batch can be joined or combined. */
+  joined?: JoinedState | null;
+  /** 0..1 of the joined or combined run going on. */
+  joinedProgress?: number;
+  /** The last joined or combined output. */
+  combined?: Result | null;
   showFiles: boolean;
   managingBatch: boolean;
   activity: ActivityEntry[];
@@ -147,6 +153,86 @@ export interface Snapshot {
   batchLayers?: Record<string, unknown>[];
   /** Encoders of the optional audio outputs; absent in older cores. */
   encoders?: { aac: boolean; opus: boolean };
+}
+
+export type JoinedTool = "Resize" | "Trim" | "Background";
+
+export interface JoinedPreset {
+  value: number;
+  label: string;
+  disabled: boolean;
+}
+
+/** The joined dimension editor as it stands. */
+export interface JoinedEditor {
+  /** The resize method; null: the automatic canvas. */
+  mode: "fit" | "fill" | "stretch" | "width" | "height" | null;
+  width: number;
+  height: number;
+  locked: boolean;
+  limits: { width: number; height: number };
+  step: number;
+  widthPresets: JoinedPreset[];
+  heightPresets: JoinedPreset[];
+  canvasError?: string;
+  canvasText?: string;
+}
+
+export interface JoinedRecord {
+  id: "joined-output" | "combined-output";
+  name: string;
+  kind: "video" | "audio";
+  duration: number;
+  width: number;
+  height: number;
+  audio: boolean;
+  format: string;
+  outputName: string;
+}
+
+export interface JoinedComparison {
+  running: boolean;
+  progress: number;
+  error?: string;
+  output?: Result;
+  reference?: Result;
+}
+
+export interface JoinedState {
+  kind: "video" | "audio" | null;
+  imageBatch: boolean;
+  mode: "joined" | "combined" | null;
+  formats: { value: string; label: string }[];
+  format: string;
+  outputFormat: string;
+  files: number;
+  /** The joined length as minutes, a colon and seconds with one decimal (1:05.3). */
+  durationText: string;
+  sequence: { id: string; thumbnail?: string; start: number; end: number }[];
+  total: number;
+  range: { start: number; end: number };
+  cursor: number;
+  limit: number;
+  overLimit: boolean;
+  overLimitText?: string;
+  canvas?: { width: number; height: number; fit: string };
+  canvasError?: string;
+  backgroundAvailable: boolean;
+  stillImages: boolean;
+  tool: JoinedTool;
+  hints: string[];
+  gif: { gifFps: number; gifColors: number; gifLoop: string; gifRepeat: number };
+  background: { color: string; transparent: boolean };
+  transparencyAllowed: boolean;
+  record: JoinedRecord | null;
+  size?: { exact: boolean; bytes: number | null };
+  editor?: JoinedEditor;
+  comparison?: JoinedComparison;
+  /** One second of the joined output at the joined cursor (visual outputs). */
+  preview?: { loading: boolean; error?: string; clip?: string; clipType?: string; start?: number; end?: number; current?: boolean };
+  scopeText?: string;
+  sizeNote?: string;
+  sourceBytes?: number;
 }
 
 export type ToolTab = "Trim" | "Resize" | "Audio" | "Background";

@@ -21,6 +21,7 @@ import { contextMenuFor, menuEntries, type MenuAction, type MenuKind } from "../
 import { type Announcement, MessageLine } from "../message/MessageLine";
 import { RenameDialog } from "../naming/RenameDialog";
 import { QueuePanel } from "../queue/QueuePanel";
+import { JoinedPreview } from "../joined/JoinedPreview";
 import { startOfferedDownloads } from "../save/downloads";
 import { SaveDock } from "../save/SaveDock";
 import { ExportSettingsPanel } from "../settings/ExportSettingsPanel";
@@ -373,6 +374,9 @@ function LoadedWorkspace({ s }: { s: Snapshot }) {
               onEditDuration={openDuration}
               onMovedByKey={onRowMoved}
             />
+          )}
+          {s.batchView && s.joined?.record != null && (
+            <JoinedPreview joined={s.joined} busy={busy} />
           )}
         </div>
         <div class="editor-grid__settings">

@@ -1,4 +1,5 @@
 import "./TrimEditor.css";
+import type { ComponentChildren } from "preact";
 import { useEffect, useId, useLayoutEffect, useRef, useState } from "preact/hooks";
 import type { Item } from "../../state/snapshot";
 import { drawWaveform, useTrimContext } from "./trim_context";
@@ -43,6 +44,8 @@ export interface TrimEditorProps {
   disabled: boolean;
   /** A new start or end for the item; the caller sends it to the core. */
   onChange: (change: TrimChange) => void;
+  /** Drawn under the timeline instead of the source's frames or waveform (a timeline of several clips). */
+  strip?: ComponentChildren;
 }
 
 /** Pixels a pressed handle must travel before it is dragged. */
@@ -72,7 +75,7 @@ interface Press {
   sent: number | null;
 }
 
-function TrimEditorView({ item, disabled, onChange }: TrimEditorProps) {
+function TrimEditorView({ item, disabled, onChange, strip }: TrimEditorProps) {
   const headingId = useId();
   const range = trimRange(item);
   const duration = range.duration;
@@ -89,7 +92,7 @@ function TrimEditorView({ item, disabled, onChange }: TrimEditorProps) {
 
   const left = leftEdgeFor(scroll, viewport, zoom, duration);
   const shown = visibleWindow(left, zoom, duration);
-  const context = useTrimContext(item.id, shown);
+  const context = useTrimContext(item.id, shown, strip === undefined);
 
   // Timers and pointer handlers outlive the render that made them.
   const latest = useRef({ range, zoom, viewport, disabled, onChange });
@@ -295,7 +298,7 @@ function TrimEditorView({ item, disabled, onChange }: TrimEditorProps) {
             ))}
           </div>
           <div class="trim__lane" ref={laneRef}>
-            <ContextStrip state={context} duration={duration} />
+            {strip ?? <ContextStrip state={context} duration={duration} />}
             <div class="trim__excluded" style={{ left: 0, width: percent(range.start) }} />
             <div class="trim__excluded" style={{ left: percent(range.end), right: 0 }} />
             <div class="trim__selection" style={{ left: percent(range.start), width: `${(timeFraction(range.end, duration) - timeFraction(range.start, duration)) * 100}%` }} />
@@ -307,9 +310,11 @@ function TrimEditorView({ item, disabled, onChange }: TrimEditorProps) {
       </div>
 
       <div class="trim__notes">
-        <p class="note trim__context-note" title={context.error ?? undefined}>
-          {contextNote(context)}
-        </p>
+        {strip === undefined && (
+          <p class="note trim__context-note" title={context.error ?? undefined}>
+            {contextNote(context)}
+          </p>
+        )}
         <p class="note">Drag either handle · hold to zoom · scroll horizontally</p>
       </div>
 

@@ -108,13 +108,13 @@ const requestFromCore: ContextRequest = (args) => invoke<unknown>("trimContext",
  * The strip for one item and its visible window. The caller remounts the
  * editor for another item, so the strip starts empty for each item.
  */
-export function useTrimContext(id: string, span: TimeWindow): ContextState {
+export function useTrimContext(id: string, span: TimeWindow, wanted = true): ContextState {
   const [state, setState] = useState<ContextState>(EMPTY);
   const [loader] = useState(() => createContextLoader(requestFromCore, setState));
   useEffect(() => () => loader.dispose(), [loader]);
   useEffect(() => {
-    loader.show(id, span);
-  }, [loader, id, span.from, span.to]);
+    if (wanted) loader.show(id, span);
+  }, [loader, id, span.from, span.to, wanted]);
   return state;
 }
 
