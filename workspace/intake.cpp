@@ -296,6 +296,11 @@ void WorkspaceSession::addSample(const std::string& id, std::function<void()> do
 }
 
 void WorkspaceSession::addGeneratedSample(std::function<void()> done) {
+  auto make = options_.generatedClip ? options_.generatedClip : std::function<MediaFile()>(generatedTestClip);
+  addMadeFiles([make] { return std::vector<MediaFile>{make()}; }, std::move(done));
+}
+
+void WorkspaceSession::addMadeFiles(std::function<std::vector<MediaFile>()> make, std::function<void()> done) {
   if (state_.exporting || state_.adding) {
     if (done) done();
     return;
@@ -310,18 +315,18 @@ void WorkspaceSession::addGeneratedSample(std::function<void()> done) {
     }
     if (done) done();
   };
-  auto make = options_.generatedClip ? options_.generatedClip : std::function<MediaFile()>(generatedTestClip);
-  core_.runJob([make] { return make(); }, [this, generation, finish](JobOutcome<MediaFile> outcome) {
-    if (stale(generation)) return finish();
-    MediaFile clip;
-    try {
-      clip = outcome.take();
-    } catch (const std::exception& error) {
-      state_.message = std::string("Error: ") + error.what();
-      return finish();
-    }
-    addFiles({std::move(clip)}, std::nullopt, "sample", finish);
-  });
+  core_.runJob([make = std::move(make)] { return make(); },
+               [this, generation, finish](JobOutcome<std::vector<MediaFile>> outcome) {
+                 if (stale(generation)) return finish();
+                 std::vector<MediaFile> files;
+                 try {
+                   files = outcome.take();
+                 } catch (const std::exception& error) {
+                   state_.message = std::string("Error: ") + error.what();
+                   return finish();
+                 }
+                 addFiles(std::move(files), std::nullopt, "sample", finish);
+               });
 }
 
 void WorkspaceSession::addUpload(MediaFile file, std::function<void(std::optional<AddedFiles>)> done) {

@@ -107,32 +107,7 @@ void WorkspaceSession::loadScenario(const std::string& id, std::function<void()>
 }
 
 void WorkspaceSession::addGeneratedSamples(std::function<void()> done) {
-  if (state_.exporting || state_.adding) {
-    if (done) done();
-    return;
-  }
-  state_.adding = true;
-  changed();
-  const std::uint64_t generation = generation_;
-  auto finish = [this, generation, done = std::move(done)](AddedFiles = {}) {
-    if (!stale(generation)) {
-      state_.adding = false;
-      changed();
-    }
-    if (done) done();
-  };
-  core_.runJob([] { return generatedSamples(); },
-               [this, generation, finish](JobOutcome<std::vector<MediaFile>> outcome) {
-                 if (stale(generation)) return finish();
-                 std::vector<MediaFile> files;
-                 try {
-                   files = outcome.take();
-                 } catch (const std::exception& error) {
-                   state_.message = std::string("Error: ") + error.what();
-                   return finish();
-                 }
-                 addFiles(std::move(files), std::nullopt, "sample", finish);
-               });
+  addMadeFiles(generatedSamples, std::move(done));
 }
 
 }  // namespace corvelo

@@ -296,6 +296,8 @@ class WorkspaceSession {
   void releaseTrimStrip();
   void releaseAll();
   void finalizeDeletion(const std::string& id);
+  // Adds files made on a job thread as samples; ignored while busy.
+  void addMadeFiles(std::function<std::vector<MediaFile>()> make, std::function<void()> done);
   void deleteNow(const std::string& id);
   void releaseToken(const std::string& token);
   void releaseBlob(const std::optional<BlobRef>& blob);

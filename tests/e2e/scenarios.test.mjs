@@ -72,6 +72,17 @@ describe("Corvelo sample workflows", () => {
     await page.close();
   });
 
+  test("an assistant workflow leaves its request in Ask Corvelo AI", TIMEOUT, async () => {
+    const { page, problems } = await start("Get 3 web images under 250 KB each without resizing");
+    await page.getByRole("status").filter({ hasText: "Loaded 3/3 files" }).waitFor();
+    const field = page.getByRole("textbox", { name: "What should the output do?" });
+    const wanted = "Optimize these images for under 250 KB each. Keep the original dimensions.";
+    for (let tries = 0; tries < 50 && (await field.inputValue()) !== wanted; tries++) await page.waitForTimeout(100);
+    assert.equal(await field.inputValue(), wanted);
+    assert.deepEqual(problems, []);
+    await page.close();
+  });
+
   test("removing a soundtrack keeps the picture and drops the sound", TIMEOUT, async () => {
     const { page, problems } = await start("Remove the soundtrack from a video");
     await page.getByRole("status").filter({ hasText: "Loaded 1/1 files" }).waitFor();

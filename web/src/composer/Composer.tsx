@@ -28,8 +28,10 @@ export function Composer({ c }: { c: ComposerState }) {
   const locked = c.busy || c.disabled;
 
   useEffect(() => setText(c.prompt), [c.context]);
+  // A request put in from elsewhere (a sample workflow) shows at once; while
+  // the user types here, the field keeps its own newer text.
   useEffect(() => {
-    if (c.prompt === "") setText("");
+    if (c.prompt === "" || document.activeElement !== field.current) setText(c.prompt);
   }, [c.prompt]);
   useEffect(() => setRevised(c.editingText), [c.editingIndex]);
   useLayoutEffect(() => {

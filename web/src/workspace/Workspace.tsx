@@ -383,7 +383,19 @@ function LoadedWorkspace({ s }: { s: Snapshot }) {
           {s.composer !== undefined && s.composer.context !== "" && <Composer key={s.composer.context} c={s.composer} />}
           <ExportSettingsPanel s={s} inScope={inScope} adding={s.adding || uploading} />
           {s.view === "fileEditor" && current !== undefined && !s.exporting && <ItemLayers item={current} disabled={busy} />}
-          {s.view === "batchEditor" && <BatchLayers s={s} busy={busy} />}
+          {s.view === "batchEditor" && (
+            <BatchLayers
+              s={s}
+              busy={busy}
+              joined={s.joined?.record ? {
+                length: s.joined.range.end - s.joined.range.start,
+                format: s.joined.record.format,
+                rangeStart: s.joined.range.start,
+                rangeEnd: s.joined.range.end,
+                onSeek: (seconds) => void intents.setJoinedCursor(seconds),
+              } : undefined}
+            />
+          )}
         </div>
         <SaveDock s={s} inScope={inScope} uploading={uploading} noticed={exportNoticed} onNoticed={() => setExportNoticed(true)} />
       </div>
