@@ -1,6 +1,8 @@
 #include "engine/estimate/build_preview.hpp"
 
 #include <cmath>
+#include <exception>
+#include <future>
 #include <memory>
 
 #include "engine/dispatch/convert_item.hpp"
@@ -73,13 +75,13 @@ MediaFile playableAudio(const ConversionResult& encoded, OutputFormat format, do
 void previewAudio(const Request& request, PreviewResult& result) {
   const OutputSettings& settings = request.settings;
   const TimeSpan section = previewSection(settings.format, settings.start, settings.end, request.position);
+  ExtraSections extras(request.item, settings, section.start, request.cancel);
   const ConversionResult encoded = encodeSection(request.item, settings, section.start, section.end, request.cancel);
   result.clip = playableAudio(encoded, settings.format, section.end - section.start, request.cancel);
   result.note = settings.format == OutputFormat::ogg ? kOggPreviewNote : kAudioPreviewNote;
   result.start = section.start;
   result.end = section.end;
-  result.estimate = measuredEstimate(request.item, settings,
-                                     {section.start, section.end, static_cast<double>(encoded.bytes)}, request.cancel);
+  result.estimate = extras.estimate({section.start, section.end, static_cast<double>(encoded.bytes)});
 }
 
 void previewIcon(const Request& request, PreviewResult& result) {
@@ -130,6 +132,7 @@ void previewGif(const Request& request, PreviewResult& result) {
     throw Failure(kGifPreviewLimitText);
   }
   const TimeSpan section = previewSection(settings.format, settings.start, settings.end, request.position);
+  ExtraSections extras(request.item, settings, section.start, request.cancel);
   const ConversionResult encoded = encodeSection(request.item, settings, section.start, section.end, request.cancel);
   result.clip = fileOf(encoded.blob, encoded.mimeType);
   result.start = section.start;
@@ -138,14 +141,14 @@ void previewGif(const Request& request, PreviewResult& result) {
   const ConversionResult still =
       encodeSection(request.item, settings, p, std::min(settings.end, p + kGifStillSeconds), request.cancel);
   result.output = pngFile(firstGifFramePng(*still.blob));
-  result.estimate = measuredEstimate(request.item, settings,
-                                     {section.start, section.end, static_cast<double>(encoded.bytes)}, request.cancel);
+  result.estimate = extras.estimate({section.start, section.end, static_cast<double>(encoded.bytes)});
 }
 
 void previewVideoClip(const Request& request, PreviewResult& result) {
   const OutputSettings& settings = request.settings;
   const TimeSpan section = previewSection(settings.format, settings.start, settings.end, request.position);
   if (section.end - section.start < kShortestSection) throw Failure(kPreviewPositionText);
+  ExtraSections extras(request.item, settings, section.start, request.cancel);
   const ConversionResult encoded = encodeSection(request.item, settings, section.start, section.end, request.cancel);
   result.clip = fileOf(encoded.blob, encoded.mimeType);
   result.start = section.start;
@@ -154,8 +157,7 @@ void previewVideoClip(const Request& request, PreviewResult& result) {
     result.output = pngFile(videoStillPng(*encoded.blob, request.position - section.start,
                                           section.end - section.start, outputSize(request)));
   }
-  result.estimate = measuredEstimate(request.item, settings,
-                                     {section.start, section.end, static_cast<double>(encoded.bytes)}, request.cancel);
+  result.estimate = extras.estimate({section.start, section.end, static_cast<double>(encoded.bytes)});
 }
 
 void previewOutput(const Request& request, PreviewResult& result) {
@@ -196,10 +198,24 @@ PreviewResult buildPreview(const ConversionSource& item, const OutputSettings& s
         refusal = failure.what();
       }
     }
-    result.original = originalStill(source, p, stillPreview);
+    // The original's still is drawn on a thread of its own meanwhile; its
+    // failure counts before the output's.
+    auto original = std::async(std::launch::async, [&] { return originalStill(source, p, stillPreview); });
+    std::exception_ptr outputFailure;
+    if (refusal) {
+      outputFailure = std::make_exception_ptr(Failure(*refusal));
+    } else {
+      try {
+        previewOutput(Request{source, settings, p, cancel}, result);
+      } catch (const Cancelled&) {
+        throw;
+      } catch (const std::exception&) {
+        outputFailure = std::current_exception();
+      }
+    }
+    result.original = original.get();
     dispatchCheckpoint(cancel);
-    if (refusal) throw Failure(*refusal);
-    previewOutput(Request{source, settings, p, cancel}, result);
+    if (outputFailure) std::rethrow_exception(outputFailure);
   } catch (const Cancelled&) {
     throw;
   } catch (const std::exception& failure) {

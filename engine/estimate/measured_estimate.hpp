@@ -1,6 +1,7 @@
 #pragma once
 // The estimate measured by encoding short sections of the trim and scaling
 // their bytes per second to the whole trim.
+#include <future>
 #include <vector>
 
 #include "engine/dispatch/conversion.hpp"
@@ -33,11 +34,38 @@ inline constexpr int kMaxMeasuredSections = 3;
 // starts less than half a length away; at most 3 sections in all.
 std::vector<TimeSpan> measuredSectionPlan(OutputFormat format, double start, double end, double firstStart);
 
-// Trims of 4 s or less: the first section's bytes, which cover the whole
-// trim. Longer trims: the bytes per second of the first section and those of
-// measuredSectionPlan, encoded one after another through the dispatcher,
-// times the trim length. Fails with the dispatcher's sentences, or
-// Cancelled once `cancel` is raised.
+// The sections of measuredSectionPlan for a first section starting at
+// `firstStart`, encoded through the dispatcher on threads of their own from
+// construction on, so a caller can encode the first section meanwhile: short
+// encodes leave cores idle while they start and drain. Destroying it stops
+// the encodes still running and waits for them.
+class ExtraSections {
+ public:
+  ExtraSections(const ConversionSource& item, const OutputSettings& settings, double firstStart,
+                const CancelToken& cancel);
+  ~ExtraSections();
+  ExtraSections(const ExtraSections&) = delete;
+  ExtraSections& operator=(const ExtraSections&) = delete;
+
+  // Trims of 4 s or less: the first section's bytes, which cover the whole
+  // trim. Longer trims: the bytes per second of the first section and the
+  // extra ones, times the trim length. Fails with the first failing
+  // section's sentence, or Cancelled once `cancel` is raised.
+  SizeEstimate estimate(const MeasuredSection& first);
+
+ private:
+  struct Running {
+    TimeSpan span;
+    std::future<double> bytes;
+  };
+  const OutputSettings& settings_;
+  CancelToken cancel_;
+  CancelToken stop_;  // raised by `cancel_`, or when this is destroyed
+  int subscription_ = 0;
+  std::vector<Running> running_;
+};
+
+// ExtraSections started and read at once: for a first section already encoded.
 SizeEstimate measuredEstimate(const ConversionSource& item, const OutputSettings& settings,
                               const MeasuredSection& first, const CancelToken& cancel);
 

@@ -69,5 +69,27 @@ TEST(MeasuredEstimate, ScalesTheSectionsBytesPerSecondToTheTrim) {
   EXPECT_EQ(estimate.method, "Measured 3 encoded sections · approximate; scene complexity varies");
 }
 
+// The extra sections run while the caller encodes the first: a cancellation
+// raised meanwhile reaches them, and leaving without reading them stops them.
+TEST(MeasuredEstimate, ExtraSectionsRunningAlongsideStopWhenCancelledOrLeft) {
+  test::TestFolder folder;
+  const Bytes clip = test::makeMedia(folder, "clip.mp4",
+                                     "-f lavfi -i testsrc2=size=1280x720:rate=30 -t 20 -c:v libx264 -preset ultrafast");
+  ASSERT_FALSE(clip.empty());
+  const ProbedSource probed = probeSource(test::mediaFile("clip.mp4", clip, "video/mp4"));
+  OutputSettings settings = settingsForNewItem(probed.facts).settings;
+  settings.format = OutputFormat::webm;
+  settings.start = 0;
+  settings.end = 20;
+  const ConversionSource item{probed.facts, probed.file};
+
+  CancelToken cancel;
+  ExtraSections running(item, settings, 8, cancel);
+  cancel.cancel();
+  EXPECT_THROW(running.estimate({8, 10, 1000}), Cancelled);
+
+  { ExtraSections left(item, settings, 8, CancelToken()); }  // returns once they have stopped
+}
+
 }  // namespace
 }  // namespace corvelo
