@@ -72,7 +72,7 @@ void WorkspaceSession::exportItems(const std::optional<std::vector<std::string>>
   auto ignored = [&done] {
     if (done) done();
   };
-  if (state_.exporting || state_.adding) return ignored();
+  if (state_.exporting || state_.adding || !state_.composer.previews.empty()) return ignored();
   // The batch's export button makes the one joined or combined file.
   if (!ids && isBatchView(state_) && deriveJoined(state_).active()) return exportJoined(std::move(done));
   std::vector<const SourceItem*> list;

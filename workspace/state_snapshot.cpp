@@ -92,7 +92,9 @@ void putRunAndSave(nlohmann::json& snapshot, const Workspace& workspace) {
   }
   snapshot["exportList"] = idsJson(list);
   snapshot["exportLabel"] = exportLabel;
-  snapshot["canExport"] = !workspace.exporting && !workspace.adding && !list.empty();
+  // An edited picture offered by the assistant is kept or discarded first.
+  snapshot["canExport"] =
+      !workspace.exporting && !workspace.adding && workspace.composer.previews.empty() && !list.empty();
   snapshot["canCancel"] = workspace.exporting && !workspace.saving;
   snapshot["save"] = {
       {"destination", std::move(destinationJson)},

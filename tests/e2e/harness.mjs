@@ -17,8 +17,8 @@ export const CHROMIUM_OPTIONS = {
 };
 export const READY_LINE = /^http:\/\/127\.0\.0\.1:(\d{1,5})\/\?key=([^&#\s]+)$/;
 
-export function startServer(bin) {
-  const child = spawn(bin, ["serve"], { stdio: ["ignore", "pipe", "pipe"] });
+export function startServer(bin, env = {}) {
+  const child = spawn(bin, ["serve"], { stdio: ["ignore", "pipe", "pipe"], env: { ...process.env, ...env } });
   const server = { child, stderr: "", exited: false };
   child.stderr.setEncoding("utf8");
   child.stderr.on("data", (text) => (server.stderr = (server.stderr + text).slice(-16_384)));
@@ -124,10 +124,10 @@ export function makePng(width = 64, height = 48, blue = 140) {
  * Starts `$CORVELO_BIN serve` and a Chromium context that holds the session
  * cookie (the printed address was opened once). End it with endSession.
  */
-export async function startSession(contextOptions, defaultTimeout = 15_000) {
+export async function startSession(contextOptions, defaultTimeout = 15_000, env = {}) {
   const bin = process.env.CORVELO_BIN;
   if (!bin) throw new Error("CORVELO_BIN is not set; point it at the built corvelo program");
-  const server = await startServer(bin);
+  const server = await startServer(bin, env);
   const browser = await chromium.launch(CHROMIUM_OPTIONS);
   const context = await browser.newContext(contextOptions);
   context.setDefaultTimeout(defaultTimeout);

@@ -133,7 +133,6 @@ export function Composer({ c }: { c: ComposerState }) {
     );
   }
 
-  const shown = c.shownPreview === null ? undefined : c.previews[c.shownPreview];
   const confirmation = c.confirmation;
   return (
     <section class="composer" aria-label="Ask Corvelo AI" aria-busy={c.busy ? "true" : "false"}>
@@ -215,7 +214,6 @@ export function Composer({ c }: { c: ComposerState }) {
               </select>
             </label>
           )}
-          {shown !== undefined && <img class="composer__preview" src={shown.url} alt={`Edited ${shown.name}`} />}
           <div class="composer__row">
             <button type="button" disabled={!c.canKeep} onClick={() => void intents.composerKeepPreviews()}>
               {c.keepLabel}

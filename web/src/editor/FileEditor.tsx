@@ -1,4 +1,5 @@
 import "./Editor.css";
+import { shownEdit } from "../composer/shown_edit";
 import { CloseIcon } from "../icons/icons";
 import { OutputNameButton } from "../naming/OutputNameButton";
 import type { ApplyChange } from "../settings/ExportSettingsPanel";
@@ -37,6 +38,7 @@ export function FileEditor({ s, item, busy, onRename, onEditDuration }: FileEdit
   const error = shownError(item);
   const apply: ApplyChange = (change) => void intents.changeItemSettings(change, [item.id]);
   const preview = s.preview?.item === item.id ? s.preview : null;
+  const edit = shownEdit(s);
 
   return (
     <section class="file-editor panel" aria-label={`Editing ${item.name}`}>
@@ -74,7 +76,7 @@ export function FileEditor({ s, item, busy, onRename, onEditDuration }: FileEdit
         {item.kind === "audio" ? (
           <AudioPreview item={item} preview={preview} />
         ) : (
-          <MediaPreview item={item} preview={preview} disabled={s.exporting} />
+          <MediaPreview item={item} preview={preview} disabled={s.exporting} editedOutput={edit?.source === item.id ? edit.url : undefined} />
         )}
         <SizeComparison items={[item]} batch={false} method={item.estimate?.method} />
       </div>

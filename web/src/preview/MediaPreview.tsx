@@ -8,6 +8,7 @@ import { PLAYBACK_TEXTS, PreviewPlayback, startPosition, type PlaybackPlan } fro
 import { provideCommitPreviewPosition } from "./commit_position";
 import { useStillZoom } from "./useStillZoom";
 import {
+  editedPreview,
   formatOf,
   hasPicture,
   positionRange,
@@ -25,6 +26,8 @@ interface MediaPreviewProps {
   /** The item's preview from the snapshot; null until the core has one. */
   preview: PreviewState | null;
   disabled: boolean;
+  /** An edited picture from the assistant, compared with the original in place of the encoded output. */
+  editedOutput?: string;
 }
 
 const VIEWS: { view: PreviewView; label: string; name: string }[] = [
@@ -54,7 +57,9 @@ const restarted = (url: string, run: number) => `${url}${url.includes("?") ? "&"
  * The current item's original beside its encoded output: four layouts, zoom
  * and pan for still images, and synchronized playback of both sides for clips.
  */
-export function MediaPreview({ item, preview, disabled }: MediaPreviewProps) {
+export function MediaPreview({ item, preview: encoded, disabled, editedOutput }: MediaPreviewProps) {
+  const edited = editedOutput !== undefined;
+  const preview = edited ? editedPreview(item, encoded, editedOutput) : encoded;
   const [view, setView] = useState<PreviewView>("slider");
   const [divider, setDividerState] = useState(keptDivider);
   const [playState, setPlayState] = useState<PlayState>("idle");
@@ -260,13 +265,19 @@ export function MediaPreview({ item, preview, disabled }: MediaPreviewProps) {
       return <img class="media-preview__video" src={restarted(outputClip, gifRun)} alt="Encoded output frame" />;
     }
     return shown?.output !== undefined ? (
-      <img class="media-preview__still" src={shown.output} alt="Encoded output frame" style={stillStyle} draggable={false} />
+      <img
+        class="media-preview__still"
+        src={shown.output}
+        alt={edited ? "Edited image preview" : "Encoded output frame"}
+        style={stillStyle}
+        draggable={false}
+      />
     ) : (
       <p class="media-preview__empty">Output preview unavailable.</p>
     );
   };
 
-  const outputCaption = `Output · ${format.toUpperCase()}`;
+  const outputCaption = edited ? "Edited output" : `Output · ${format.toUpperCase()}`;
   const figure = (caption: string, content: preact.ComponentChildren) => (
     <figure class="media-preview__figure">
       <div class="media-preview__frame" data-pane="">
@@ -298,7 +309,7 @@ export function MediaPreview({ item, preview, disabled }: MediaPreviewProps) {
             <div class="media-preview__layer">{originalPicture()}</div>
             <div class="media-preview__layer media-preview__layer--output">{outputPicture()}</div>
             <span class="media-preview__tag media-preview__tag--original">Original</span>
-            <span class="media-preview__tag media-preview__tag--output">Output</span>
+            <span class="media-preview__tag media-preview__tag--output">{edited ? "Edited output" : "Output"}</span>
             <span class="media-preview__divider" aria-hidden="true">
               <span class="media-preview__handle">‹ ›</span>
             </span>
@@ -309,7 +320,7 @@ export function MediaPreview({ item, preview, disabled }: MediaPreviewProps) {
   };
 
   const tip = still ? null : sectionTip(item, shown);
-  const status = previewStatus(item, preview);
+  const status = previewStatus(item, preview, edited);
   const zoomed = zoomable && zoom > 1;
 
   return (

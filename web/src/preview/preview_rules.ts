@@ -73,7 +73,18 @@ export function viewSuffix(item: PreviewItem, view: PreviewView): string {
 }
 
 /** The status text under the stage. */
-export function previewStatus(item: PreviewItem, preview: PreviewState | null): string {
+export const EDITED_STATUS = "Edited image · keep as a new version to export it.";
+
+/**
+ * The assistant's edited picture shown over the item's own preview: nothing
+ * is encoded for it, the original side stays the item's still.
+ */
+export function editedPreview(item: { id: string; preview?: string }, preview: PreviewState | null, edited: string): PreviewState {
+  return { item: item.id, loading: false, current: true, original: preview?.original ?? item.preview, output: edited };
+}
+
+export function previewStatus(item: PreviewItem, preview: PreviewState | null, edited = false): string {
+  if (edited) return EDITED_STATUS;
   const format = formatOf(item);
   if (preview?.loading === true) {
     return isAudioFormat(format) ? "Encoding audio preview…" : "Generating encoded output frame…";

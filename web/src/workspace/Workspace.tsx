@@ -3,7 +3,9 @@ import { useEffect, useLayoutEffect, useRef, useState } from "preact/hooks";
 import { AddPanel } from "../addpanel/AddPanel";
 import { inHost } from "../channel/channel";
 import { DeletionNotice } from "../deletion/DeletionNotice";
+import { AiImageComparison } from "../composer/AiImageComparison";
 import { Composer } from "../composer/Composer";
+import { shownEdit } from "../composer/shown_edit";
 import { FileEditor } from "../editor/FileEditor";
 import { ImageDurationDialog } from "../editor/ImageDuration";
 import { EmptyWorkspace } from "../empty/EmptyWorkspace";
@@ -353,6 +355,8 @@ function LoadedWorkspace({ s }: { s: Snapshot }) {
 
   const header = headerModel(s);
   const current = itemById(s, s.currentItem);
+  const edit = shownEdit(s);
+  const editSource = edit === null ? undefined : itemById(s, edit.source);
   const inScope = s.inScope.map((id) => itemById(s, id)).filter((item): item is Item => item !== undefined);
 
   let view;
@@ -374,6 +378,9 @@ function LoadedWorkspace({ s }: { s: Snapshot }) {
               onEditDuration={openDuration}
               onMovedByKey={onRowMoved}
             />
+          )}
+          {s.view === "batchEditor" && edit !== null && editSource !== undefined && (
+            <AiImageComparison item={editSource} edit={edit} disabled={busy} />
           )}
           {s.batchView && s.joined?.record != null && (
             <JoinedPreview joined={s.joined} busy={busy} />
