@@ -14,6 +14,7 @@ its threads, in nanoseconds) is watched until it stops growing.
 import json
 import os
 import statistics
+import subprocess
 import sys
 import tempfile
 import time
@@ -24,8 +25,7 @@ BIN = sys.argv[1] if len(sys.argv) > 1 else "build/corvelo"
 ROUNDS = 5
 
 
-def main():
-    folder = tempfile.mkdtemp()
+def main(folder):
     cases = [
         # A key frame every second, as phones and cameras write them.
         ("10 s 1080p H.264, 1 s key frames -> 720p MP4", "clip.mp4",
@@ -119,5 +119,28 @@ def cancel_frees_cpu(folder):
     print(f"cancel: CPU quiet {', '.join(shown)} ms after removing the file being previewed")
 
 
-main()
-cancel_frees_cpu(tempfile.mkdtemp())
+def peer_sections(folder):
+    """The same work by ffmpeg: the three sections the 1 s key frame clip's
+    preview encodes with the position at the start (2 s there, 0.75 s in
+    the middle and at the end), all at once, with our x264 settings; no
+    stills."""
+    clip = os.path.join(folder, "clip.mp4")
+    sections = [(0, 2), (4.625, 0.75), (9.25, 0.75)]
+    times = []
+    for _ in range(ROUNDS):
+        began = time.monotonic()
+        runs = [subprocess.Popen(["ffmpeg", "-loglevel", "error", "-y", "-ss", str(at), "-t", str(length), "-i", clip,
+                                  "-vf", "scale=-2:720", "-c:v", "libx264", "-preset", "veryfast", "-crf", "23",
+                                  "-x264-params", "scenecut=0", "-an", os.path.join(folder, f"peer{i}.mp4")])
+                for i, (at, length) in enumerate(sections)]
+        for run in runs:
+            run.wait()
+        times.append((time.monotonic() - began) * 1000)
+    print("ffmpeg, the same three sections at once: " + ", ".join(f"{t:.0f}" for t in times) +
+          f" ms; median {statistics.median(times):.0f} ms")
+
+
+folder = tempfile.mkdtemp()
+main(folder)
+peer_sections(folder)
+cancel_frees_cpu(folder)
