@@ -39,6 +39,9 @@ TEST(JoinedSettings, TheChoiceTrimAndCursorOfAnAudioJoin) {
   EXPECT_EQ(harness.state().joinVideoFormat, "mp3");  // the common format becomes the choice
   EXPECT_EQ(joined["record"]["name"], "Joined audio");
   EXPECT_EQ(harness.snapshot()["exportLabel"], "Export joined MP3 file");
+  // One file comes out, so the save panel speaks of one.
+  EXPECT_EQ(harness.snapshot()["save"]["heading"], "Save file");
+  EXPECT_EQ(harness.snapshot()["save"]["destinationText"], "Download file");
 
   // An end within 5 ms of the total is no end at all.
   const double total = joined["total"];
@@ -56,6 +59,7 @@ TEST(JoinedSettings, TheChoiceTrimAndCursorOfAnAudioJoin) {
   EXPECT_TRUE(harness.snapshot()["joined"]["mode"].is_null());
   EXPECT_EQ(harness.state().joinedTrim.end, 1.5);
   EXPECT_EQ(harness.snapshot()["exportLabel"], "Export 2 files");
+  EXPECT_EQ(harness.snapshot()["save"]["destinationText"], "Download a ZIP");
 }
 
 TEST(JoinedSettings, AnOverLongJoinIsRefusedWithItsReason) {

@@ -208,6 +208,10 @@ void putJoinedExport(nlohmann::json& snapshot, const Workspace& workspace, const
     snapshot["exportLabel"] = view.joinedMode ? "Export joined " + format + " file" : "Export " + format + " file";
   }
   if (joinedRefusal(workspace, view)) snapshot["canExport"] = false;
+  // The joined or combined output is the one entry of the export list.
+  snapshot["exportList"] = nlohmann::json::array({view.joinedMode ? kJoinedOutputId : kCombinedOutputId});
+  snapshot["save"]["heading"] = "Save file";
+  if (!workspace.saveDestination.isFolder()) snapshot["save"]["destinationText"] = "Download file";
 }
 
 }  // namespace corvelo

@@ -23,7 +23,6 @@ const snapshot = (over = {}) => ({
   batchView: true,
   items: [item()],
   inScope: ["a"],
-  joinSelected: false,
   canExport: true,
   save: { canSave: true },
   ...over,
@@ -142,7 +141,8 @@ describe("export context menu", () => {
     { name: "the core allows no save", s: { items: [withOutput], save: { canSave: false } }, expect: [["Export selection", false, false], ["Save completed exports…", true, false]] },
     { name: "while exporting", s: { items: [withOutput], exporting: true, canExport: false }, expect: [["Export selection", true, false], ["Save completed exports…", true, false]] },
     { name: "nothing in scope", s: { inScope: [], canExport: false }, expect: [["Export selection", true, false], ["Save completed exports…", true, false]] },
-    { name: "a joined batch", s: { joinSelected: true }, expect: [["Export combined file", false, false], ["Save completed exports…", true, false]] },
+    { name: "a joined or combined output set up", s: { joined: { record: { format: "gif" } } }, expect: [["Export combined file", false, false], ["Save completed exports…", true, false]] },
+    { name: "a batch set up for separate files", s: { joined: { record: null } }, expect: [["Export selection", false, false], ["Save completed exports…", true, false]] },
   ];
   for (const c of cases) test(c.name, () => assert.deepEqual(shown(menus.exportContextMenu(facts(c.s))), c.expect));
 });

@@ -27,7 +27,7 @@ export interface MenuEntryModel {
 
 /** What the menus read besides the item: the snapshot and whether this page is uploading. */
 export interface MenuFacts {
-  s: Pick<Snapshot, "exporting" | "adding" | "batchView" | "items" | "joinSelected" | "canExport" | "save" | "inScope">;
+  s: Pick<Snapshot, "exporting" | "adding" | "batchView" | "items" | "joined" | "canExport" | "save" | "inScope">;
   /** Browser uploads count as an addition. */
   uploading: boolean;
 }
@@ -81,7 +81,8 @@ export function exportContextMenu(facts: MenuFacts): MenuEntryModel[] {
   const { s } = facts;
   const busy = menusBusy(facts);
   const inScope = s.inScope.map((id) => s.items.find((item) => item.id === id)).filter((item) => item !== undefined);
-  const exportLabel = s.joinSelected ? "Export combined file" : "Export selection";
+  // A joined output, or images combined into one, is exported as that one file.
+  const exportLabel = s.batchView && s.joined?.record != null ? "Export combined file" : "Export selection";
   const nothingToSave = !inScope.some((item) => item.result !== undefined) || !s.save.canSave;
   return [
     entry(exportLabel, "exportSelection", busy || inScope.length === 0 || !s.canExport),
