@@ -22,8 +22,8 @@ struct ComparisonOutputs {
   ConversionResult reference;
 };
 
-// The items as they are without their edits: own trim and duration, no
-// layers, colour edit or background, sound on.
+}  // namespace
+
 std::vector<JoinItem> plainCopies(std::vector<JoinItem> items) {
   for (JoinItem& item : items) {
     item.settings.layers.reset();
@@ -33,8 +33,6 @@ std::vector<JoinItem> plainCopies(std::vector<JoinItem> items) {
   }
   return items;
 }
-
-}  // namespace
 
 std::optional<ConversionResult> WorkspaceSession::readyCombinedGif(const std::string& key) const {
   const auto& ready = state_.readyCombinedGif;

@@ -72,6 +72,9 @@ JoinOptions joinedOptions(const Workspace& workspace, const JoinedView& view, co
                           JoinWindow window);
 // Copies of the enabled items, as joinMedia and combineImages take them.
 std::vector<JoinItem> joinItems(const Workspace& workspace);
+// The items as they are without their edits, for the comparisons: own trim
+// and duration, no layers, colour edit or background, sound on.
+std::vector<JoinItem> plainCopies(std::vector<JoinItem> items);
 
 // Everything the joined output depends on; equal keys make equal outputs.
 std::string joinedKey(const Workspace& workspace, const JoinedView& view);

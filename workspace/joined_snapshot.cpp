@@ -184,6 +184,10 @@ nlohmann::json joinedJson(const Workspace& workspace, const JoinedView& view) {
     if (section.shown) {
       preview["clip"] = section.shown->clip.url();
       preview["clipType"] = section.shown->clip.mediaType;
+      preview["originalClip"] = section.shown->originalClip.url();
+      preview["originalClipType"] = section.shown->originalClip.mediaType;
+      preview["output"] = section.shown->output.url();
+      preview["original"] = section.shown->original.url();
       preview["start"] = section.shown->start;
       preview["end"] = section.shown->end;
       preview["current"] = section.shown->key.starts_with(key + "\n");

@@ -3,6 +3,7 @@
 
 #include <thread>
 
+#include "engine/image/picture_decoders.hpp"
 #include "engine/probe/test_media.hpp"
 #include "src/lib/test_folder.hpp"
 #include "workspace/derived_values.hpp"
@@ -83,6 +84,43 @@ TEST(PreviewSchedule, TheBatchViewRefinesEstimatesOfPicturesInTheBackground) {
     EXPECT_GT(item["estimate"]["low"].get<double>(), 0);
   }
   EXPECT_TRUE(snapshot["preview"].is_null());
+}
+
+// The joined preview: the output's section at the joined cursor beside the
+// same section of the unedited files, each with its still at the cursor.
+TEST(PreviewSchedule, TheJoinedPreviewComparesTheSectionWithTheUneditedFiles) {
+  test::TestFolder folder;
+  const Bytes red = test::makeMedia(folder, "red.mp4", "-f lavfi -i color=red:s=160x120:r=10:d=1 -c:v libx264 -pix_fmt yuv420p");
+  const Bytes blue = test::makeMedia(folder, "blue.mp4", "-f lavfi -i color=blue:s=160x120:r=10:d=1 -c:v libx264 -pix_fmt yuv420p");
+  ASSERT_FALSE(red.empty());
+  ASSERT_FALSE(blue.empty());
+  WorkspaceHarness harness;
+  harness.add({test::fileOf("red.mp4", red), test::fileOf("blue.mp4", blue)});
+  harness.run([&] {
+    harness.session->setBatchExport(true);
+    harness.session->setJoinedCursor(1.5);
+  });
+  const nlohmann::json snapshot = snapshotWhen(harness, [](const nlohmann::json& s) {
+    return s["joined"].is_object() && s["joined"]["preview"].contains("original");
+  });
+  const nlohmann::json& preview = snapshot["joined"]["preview"];
+  ASSERT_TRUE(preview.contains("original")) << preview;
+  EXPECT_EQ(preview["loading"], false);
+  EXPECT_EQ(preview["current"], true);
+  EXPECT_EQ(preview["start"], 1);  // the last second, which holds the cursor
+  EXPECT_EQ(preview["end"], 2);
+  EXPECT_EQ(preview["clipType"], "video/mp4");
+  EXPECT_EQ(preview["originalClipType"], "video/mp4");
+  // Half a second into the section lies the blue clip, on both sides.
+  for (const char* still : {"output", "original"}) {
+    std::lock_guard lock(harness.host.mutex);
+    const Canvas picture = decodePicture(*harness.host.blobs.at(preview[still].get<std::string>().substr(6)).first);
+    std::vector<std::uint8_t> row(static_cast<std::size_t>(picture.width()) * 4);
+    picture.readRgbaRow(picture.height() / 2, row.data());
+    const std::uint8_t* middle = row.data() + picture.width() / 2 * 4;
+    EXPECT_LT(middle[0], 60) << still;
+    EXPECT_GT(middle[2], 180) << still;
+  }
 }
 
 }  // namespace

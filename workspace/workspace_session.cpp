@@ -102,7 +102,7 @@ void WorkspaceSession::releaseAll() {
   sectionTimer_.cancel();
   sectionCancel_.cancel();
   sectionKey_.clear();
-  if (state_.joinedSection.shown) releaseBlob(state_.joinedSection.shown->clip);
+  releaseJoinedSection();
   state_.joinedSection = {};
   releaseShownPreview();
   releaseRetiringPreviews();

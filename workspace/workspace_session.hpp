@@ -274,6 +274,7 @@ class WorkspaceSession {
   void startCombinedGif(const std::string& key, const CancelToken& cancel);
   void refreshJoinedSection();
   void startJoinedSection(const std::string& key, const CancelToken& cancel);
+  void releaseJoinedSection();  // the blobs of the section shown
   void dropJoinedComparison();
   std::optional<ConversionResult> readyCombinedGif(const std::string& key) const;
   std::optional<ConversionResult> readyJoinedAudio(const std::string& key) const;

@@ -89,10 +89,14 @@ struct ReadyCombinedGif {
   ConversionResult output;
 };
 
-// One section of the joined output, encoded for the joined preview.
+// One section of the joined output, encoded for the joined preview, beside
+// the same section of the unedited items, with a still of each at the cursor.
 struct JoinedSection {
   std::string key;
   BlobRef clip;
+  BlobRef originalClip;
+  BlobRef output;    // PNG
+  BlobRef original;  // PNG
   double start = 0;  // on the joined timeline
   double end = 0;
 };

@@ -140,7 +140,7 @@ void previewGif(const Request& request, PreviewResult& result) {
   const double p = request.position;
   const ConversionResult still =
       encodeSection(request.item, settings, p, std::min(settings.end, p + kGifStillSeconds), request.cancel);
-  result.output = pngFile(firstGifFramePng(*still.blob));
+  result.output = pngFile(gifFramePng(*still.blob));
   result.estimate = extras.estimate({section.start, section.end, static_cast<double>(encoded.bytes)});
 }
 

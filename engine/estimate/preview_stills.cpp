@@ -22,10 +22,10 @@ Bytes videoStillPng(std::span<const std::uint8_t> clip, double seconds, double d
   return encodePng(renderVideoFrame(clip, seconds, duration, size), kFastPng);
 }
 
-Bytes firstGifFramePng(std::span<const std::uint8_t> file) {
+Bytes gifFramePng(std::span<const std::uint8_t> file, double seconds) {
   GifSource source(file, true);
   Canvas canvas(source.width(), source.height());
-  source.drawWith(file, canvas, 0);
+  source.drawWith(file, canvas, seconds);
   return encodePng(canvas, kFastPng);
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // Stills for the preview, taken out of encoded outputs: a frame of a video
-// clip, the first frame of a GIF, and an encoded picture made displayable.
+// clip, a frame of a GIF, and an encoded picture made displayable.
 #include <cstdint>
 #include <span>
 
@@ -13,8 +13,8 @@ namespace corvelo {
 // `duration` seconds, as a PNG.
 Bytes videoStillPng(std::span<const std::uint8_t> clip, double seconds, double duration, FrameSize size);
 
-// The first frame of the GIF `file`, as a PNG.
-Bytes firstGifFramePng(std::span<const std::uint8_t> file);
+// The frame of the GIF `file` shown at `seconds` (the first at 0), as a PNG.
+Bytes gifFramePng(std::span<const std::uint8_t> file, double seconds = 0);
 
 // Checks that the encoded PNG or JPEG `picture` can be shown; fails with
 // "Could not read the image." when it cannot be decoded.

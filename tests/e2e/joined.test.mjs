@@ -69,8 +69,11 @@ describe("Corvelo joined output", () => {
     await outputType.selectOption("mp4");
     await panel.getByRole("spinbutton", { name: "GIF frames per second" }).waitFor({ state: "detached" });
 
-    // The preview section and its tools.
+    // The preview section: the joined section beside the unedited files, and its tools.
     await page.getByText("MP4 · 0:03.0 · 3 clips").waitFor();
+    const stage = page.locator(".joined-preview").getByRole("region", { name: "Video preview" });
+    await stage.getByRole("img", { name: "Encoded output frame" }).waitFor({ timeout: 60_000 });
+    await stage.getByRole("img", { name: "Original frame" }).waitFor();
     const tools = page.getByRole("group", { name: "Joined editing tools" });
     await tools.getByRole("button", { name: "Trim" }).click();
     await page.getByRole("region", { name: "Joined trim" }).waitFor();

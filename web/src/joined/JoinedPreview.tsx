@@ -5,7 +5,8 @@ import { BackgroundFields } from "../editor/BackgroundPanel";
 import { TrimEditor } from "../editor/trim/TrimEditor";
 import { ToolTabs } from "../editor/ToolTabs";
 import { formatSize } from "../preview/size_text";
-import type { Item, JoinedState, JoinedTool } from "../state/snapshot";
+import { MediaPreview } from "../preview/MediaPreview";
+import type { Item, JoinedRecord, JoinedState, JoinedTool, PreviewState } from "../state/snapshot";
 import { intents } from "../state/workspace_client";
 import { JoinedDimensions } from "./JoinedDimensions";
 import "./Joined.css";
@@ -120,40 +121,39 @@ function AudioComparison({ joined, busy }: { joined: JoinedState; busy: boolean 
   );
 }
 
-/** One second of the joined output at the joined cursor, and the position along the joined range. */
-function VisualPreview({ joined, busy }: { joined: JoinedState; busy: boolean }) {
+/** The joined output as the media preview sees it: the record over the joined range, its original side the shown section's. */
+function previewItem(joined: JoinedState): Item {
+  const item = timelineItem(joined);
+  const { start, end } = joined.range;
+  return {
+    ...item,
+    settings: { ...item.settings, resizeMode: "original" },
+    cursor: Math.min(Math.max(joined.cursor, start), end),
+    preview: joined.preview?.originalClip,
+    previewType: joined.preview?.originalClipType,
+    geometry: joined.canvas !== undefined ? { width: joined.canvas.width, height: joined.canvas.height } : undefined,
+  };
+}
+
+function previewState(joined: JoinedState, record: JoinedRecord): PreviewState | null {
+  const section = joined.preview;
+  if (section === undefined) return null;
+  return { item: record.id, ...section };
+}
+
+/** One second of the joined output at the joined cursor beside the same second of the unedited files. */
+function VisualPreview({ joined, record, busy }: { joined: JoinedState; record: JoinedRecord; busy: boolean }) {
   if (joined.canvasError !== undefined) {
     return <p class="note">Adjust the output dimensions to preview the sequence.</p>;
   }
-  const preview = joined.preview;
-  const gif = preview?.clipType === "image/gif";
   return (
-    <div class="joined-preview__visual" aria-busy={preview?.loading === true ? "true" : "false"}>
-      {preview?.clip !== undefined &&
-        (gif ? (
-          <img class="joined-preview__media" src={preview.clip} alt={`${joined.record?.name ?? ""} preview`} />
-        ) : (
-          <video class="joined-preview__media" src={preview.clip} controls muted preload="metadata" aria-label={`${joined.record?.name ?? ""} preview`} />
-        ))}
-      {preview?.error !== undefined && (
-        <p class="joined-alert" role="alert">
-          {preview.error}
-        </p>
-      )}
-      <label class="field">
-        <span class="field__label">Preview position · seconds</span>
-        <input
-          class="range"
-          type="range"
-          min={joined.range.start}
-          max={joined.range.end}
-          step={0.1}
-          value={joined.cursor}
-          disabled={busy}
-          onChange={(event) => void intents.setJoinedCursor((event.currentTarget as HTMLInputElement).valueAsNumber)}
-        />
-      </label>
-    </div>
+    <MediaPreview
+      item={previewItem(joined)}
+      preview={previewState(joined, record)}
+      disabled={busy}
+      joinedSection
+      onPositionChange={(seconds) => intents.setJoinedCursor(seconds).then(() => undefined)}
+    />
   );
 }
 
@@ -184,7 +184,7 @@ export function JoinedPreview({ joined, busy }: { joined: JoinedState; busy: boo
         </span>
       </summary>
       <div class="joined-preview__body">
-        {visual ? <VisualPreview joined={joined} busy={busy} /> : <AudioComparison joined={joined} busy={busy} />}
+        {visual ? <VisualPreview joined={joined} record={record} busy={busy} /> : <AudioComparison joined={joined} busy={busy} />}
         <ToolTabs tabs={tools} current={tool} label="Joined editing tools" onChoose={(name) => void intents.setJoinedTool(name)} />
         <section class="joined-preview__tools" aria-label={AREA_NAMES[tool]}>
           {tool === "Resize" && joined.editor !== undefined && <JoinedDimensions editor={joined.editor} disabled={busy} />}

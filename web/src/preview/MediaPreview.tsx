@@ -28,6 +28,13 @@ interface MediaPreviewProps {
   disabled: boolean;
   /** An edited picture from the assistant, compared with the original in place of the encoded output. */
   editedOutput?: string;
+  /**
+   * The joined output's sections: the item's preview address is the original
+   * side of the shown section only, and playback leaves the position alone.
+   */
+  joinedSection?: boolean;
+  /** Takes a new position; by default the item's preview position. */
+  onPositionChange?: (seconds: number) => Promise<void>;
 }
 
 const VIEWS: { view: PreviewView; label: string; name: string }[] = [
@@ -57,7 +64,14 @@ const restarted = (url: string, run: number) => `${url}${url.includes("?") ? "&"
  * The current item's original beside its encoded output: four layouts, zoom
  * and pan for still images, and synchronized playback of both sides for clips.
  */
-export function MediaPreview({ item, preview: encoded, disabled, editedOutput }: MediaPreviewProps) {
+export function MediaPreview({
+  item,
+  preview: encoded,
+  disabled,
+  editedOutput,
+  joinedSection = false,
+  onPositionChange = (seconds) => intents.setPreviewPosition(item.id, seconds).then(() => undefined),
+}: MediaPreviewProps) {
   const edited = editedOutput !== undefined;
   const preview = edited ? editedPreview(item, encoded, editedOutput) : encoded;
   const [view, setView] = useState<PreviewView>("slider");
@@ -87,7 +101,7 @@ export function MediaPreview({ item, preview: encoded, disabled, editedOutput }:
 
   const commit = (seconds: number) => {
     const kept = Math.min(Math.max(seconds, range.min), range.max);
-    if (Math.abs(kept - item.cursor) > 0.005) return intents.setPreviewPosition(item.id, kept).then(() => undefined);
+    if (Math.abs(kept - item.cursor) > 0.005) return onPositionChange(kept);
     return Promise.resolve();
   };
 
@@ -192,6 +206,7 @@ export function MediaPreview({ item, preview: encoded, disabled, editedOutput }:
     const clock = view === "output" && outputVideo !== undefined ? "output" : gifClock ? "gif" : "original";
     const plan: PlaybackPlan = {
       original: needsOriginal && item.preview !== undefined ? { url: item.preview, gif: originalGif } : undefined,
+      originalOffset: joinedSection ? section.start : 0,
       outputVideo,
       clock,
       sectionStart: section.start,
@@ -217,7 +232,7 @@ export function MediaPreview({ item, preview: encoded, disabled, editedOutput }:
       onEnded: (head) => {
         playPlan.current = null;
         setPlayState("idle");
-        void commit(head);
+        if (!joinedSection) void commit(head);
       },
       onError: (text) => {
         playPlan.current = null;

@@ -19,6 +19,8 @@ export const CANVAS_MAX_WIDTH = 1280;
 export interface PlaybackPlan {
   /** The original's address when it plays: a video, or an animated GIF shown as it is. */
   original?: { url: string; gif: boolean };
+  /** Where the original video's time 0 lies on the timeline: 0 for a source, the section start for an encoded section. */
+  originalOffset?: number;
   /** The encoded section's video; GIF outputs are shown as images and need no player. */
   outputVideo?: string;
   /** What gives the playhead: the output player, the GIF clock, or the original player. */
@@ -170,7 +172,7 @@ export class PreviewPlayback {
     if (plan === null) return;
     this.playhead = position;
     this.clockStart = performance.now() - (position - plan.sectionStart) * 1000;
-    if (this.original !== null) this.original.currentTime = position;
+    if (this.original !== null) this.original.currentTime = Math.max(0, position - (plan.originalOffset ?? 0));
     if (this.output !== null) this.output.currentTime = Math.max(0, position - plan.sectionStart);
   }
 
@@ -182,7 +184,7 @@ export class PreviewPlayback {
     let head: number;
     if (plan.clock === "output" && output !== null) head = plan.sectionStart + output.currentTime;
     else if (plan.clock === "gif") head = plan.sectionStart + (performance.now() - this.clockStart) / 1000;
-    else head = original?.currentTime ?? this.playhead;
+    else head = original !== null ? (plan.originalOffset ?? 0) + original.currentTime : this.playhead;
     this.playhead = head;
 
     const ended = head >= plan.sectionEnd - END_SLACK || original?.ended === true || output?.ended === true;
@@ -204,8 +206,9 @@ export class PreviewPlayback {
     if (output !== null && plan.clock !== "output" && Math.abs(plan.sectionStart + output.currentTime - head) > OUTPUT_DRIFT) {
       output.currentTime = Math.max(0, head - plan.sectionStart);
     }
-    if (original !== null && plan.clock === "gif" && Math.abs(original.currentTime - head) > OUTPUT_DRIFT) {
-      original.currentTime = head;
+    const originalAt = head - (plan.originalOffset ?? 0);
+    if (original !== null && plan.clock === "gif" && Math.abs(original.currentTime - originalAt) > OUTPUT_DRIFT) {
+      original.currentTime = Math.max(0, originalAt);
     }
     const canvases = hooks.canvases();
     if (original !== null) draw(original, canvases.original);

@@ -228,8 +228,20 @@ export interface JoinedState {
   size?: { exact: boolean; bytes: number | null };
   editor?: JoinedEditor;
   comparison?: JoinedComparison;
-  /** One second of the joined output at the joined cursor (visual outputs). */
-  preview?: { loading: boolean; error?: string; clip?: string; clipType?: string; start?: number; end?: number; current?: boolean };
+  /** One second of the joined output at the joined cursor (visual outputs), the same second of the unedited files, and a still of each at the cursor. */
+  preview?: {
+    loading: boolean;
+    error?: string;
+    clip?: string;
+    clipType?: string;
+    originalClip?: string;
+    originalClipType?: string;
+    output?: string;
+    original?: string;
+    start?: number;
+    end?: number;
+    current?: boolean;
+  };
   scopeText?: string;
   sizeNote?: string;
   sourceBytes?: number;
