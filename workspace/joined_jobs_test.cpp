@@ -16,17 +16,6 @@ namespace {
 
 using test::WorkspaceHarness;
 
-// The snapshot once `ready` holds for it, or the last one after 30 s.
-nlohmann::json snapshotWhen(WorkspaceHarness& harness, const std::function<bool(const nlohmann::json&)>& ready) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  nlohmann::json snapshot = harness.snapshot();
-  while (!ready(snapshot) && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    snapshot = harness.snapshot();
-  }
-  return snapshot;
-}
-
 bool holds(WorkspaceHarness& harness, const std::string& url) {
   std::lock_guard lock(harness.host.mutex);
   return harness.host.blobs.contains(url.substr(6));
@@ -41,7 +30,7 @@ TEST(JoinedJobs, TheAudioComparisonIsKeptForItsConfigurationOnly) {
     harness.session->buildJoinedAudioComparison();
   });
   EXPECT_EQ(harness.snapshot()["joined"]["comparison"]["running"], true);
-  nlohmann::json snapshot = snapshotWhen(harness, [](const nlohmann::json& s) {
+  nlohmann::json snapshot = harness.snapshotWhen([](const nlohmann::json& s) {
     return s["joined"]["comparison"].contains("output") || s["joined"]["comparison"].contains("error");
   });
   const nlohmann::json comparison = snapshot["joined"]["comparison"];
@@ -99,7 +88,7 @@ TEST(JoinedJobs, TheCombinedGifIsEncodedAheadAndDroppedWithItsConfiguration) {
   ASSERT_EQ(harness.snapshot()["joined"]["mode"], "combined");
   EXPECT_EQ(harness.snapshot()["joined"]["sizeNote"], "Final size is measured when you export.");
 
-  const nlohmann::json snapshot = snapshotWhen(harness, [](const nlohmann::json& s) {
+  const nlohmann::json snapshot = harness.snapshotWhen([](const nlohmann::json& s) {
     return s["joined"]["sizeNote"] == "Encoded combined preview \u00b7 exact file size";
   });
   EXPECT_EQ(snapshot["joined"]["sizeNote"], "Encoded combined preview \u00b7 exact file size");

@@ -14,17 +14,6 @@ namespace {
 
 using test::WorkspaceHarness;
 
-// The snapshot once `ready` holds for it, or the last one after 20 s.
-nlohmann::json snapshotWhen(WorkspaceHarness& harness, const std::function<bool(const nlohmann::json&)>& ready) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  nlohmann::json snapshot = harness.snapshot();
-  while (!ready(snapshot) && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    snapshot = harness.snapshot();
-  }
-  return snapshot;
-}
-
 std::string methodOf(const nlohmann::json& item) {
   return item.contains("estimate") ? item["estimate"].value("method", "") : "";
 }
@@ -47,7 +36,7 @@ TEST(PreviewSchedule, TheEditedItemGetsItsCalculatedEstimateAtOnceThenItsPreview
   SettingsChange ogg;
   ogg.format = OutputFormat::ogg;
   harness.run([&] { harness.session->changeItemSettings(ogg, std::nullopt); });
-  snapshot = snapshotWhen(harness, [](const nlohmann::json& s) { return s["preview"].contains("clip"); });
+  snapshot = harness.snapshotWhen([](const nlohmann::json& s) { return s["preview"].contains("clip"); });
   EXPECT_EQ(snapshot["preview"]["loading"], false);
   EXPECT_EQ(snapshot["preview"]["current"], true);
   EXPECT_EQ(snapshot["preview"]["clipType"], "audio/ogg");
@@ -60,7 +49,7 @@ TEST(PreviewSchedule, TheEditedItemGetsItsCalculatedEstimateAtOnceThenItsPreview
   // to finish loading it.
   harness.run([&] { harness.session->backToBatch(); });
   EXPECT_TRUE(harness.host.blobs.contains(clip.substr(6)));
-  snapshotWhen(harness, [&](const nlohmann::json&) {
+  harness.snapshotWhen([&](const nlohmann::json&) {
     std::lock_guard lock(harness.host.mutex);
     return !harness.host.blobs.contains(clip.substr(6));
   });
@@ -75,7 +64,7 @@ TEST(PreviewSchedule, TheBatchViewRefinesEstimatesOfPicturesInTheBackground) {
   WorkspaceHarness harness;
   harness.add({test::fileOf("a.png", png), test::fileOf("b.png", png)});
   ASSERT_EQ(harness.state().items.size(), 2u);
-  const nlohmann::json snapshot = snapshotWhen(harness, [](const nlohmann::json& s) {
+  const nlohmann::json snapshot = harness.snapshotWhen([](const nlohmann::json& s) {
     return s["batchView"] == true && methodOf(s["items"][0]) == "Encoded image · exact" &&
            methodOf(s["items"][1]) == "Encoded image · exact";
   });
@@ -100,7 +89,7 @@ TEST(PreviewSchedule, TheJoinedPreviewComparesTheSectionWithTheUneditedFiles) {
     harness.session->setBatchExport(true);
     harness.session->setJoinedCursor(1.5);
   });
-  const nlohmann::json snapshot = snapshotWhen(harness, [](const nlohmann::json& s) {
+  const nlohmann::json snapshot = harness.snapshotWhen([](const nlohmann::json& s) {
     return s["joined"].is_object() && s["joined"]["preview"].contains("original");
   });
   const nlohmann::json& preview = snapshot["joined"]["preview"];

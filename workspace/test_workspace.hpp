@@ -1,11 +1,14 @@
 #pragma once
 // A workspace on a real core thread with a fake host, for tests: files by
 // token, blobs, published snapshots and the program's files, all in memory.
+#include <chrono>
 #include <cstring>
+#include <functional>
 #include <future>
 #include <map>
 #include <mutex>
 #include <set>
+#include <thread>
 
 #include "engine/failure.hpp"
 #include "workspace/workspace_session.hpp"
@@ -162,6 +165,18 @@ class WorkspaceHarness {
     });
   }
   nlohmann::json snapshot() { return run([this] { return session->snapshot(); }); }
+
+  // The snapshot once `ready` holds for it (polled), or the last one after `limit`.
+  nlohmann::json snapshotWhen(const std::function<bool(const nlohmann::json&)>& ready,
+                              std::chrono::seconds limit = std::chrono::seconds(30)) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    nlohmann::json current = snapshot();
+    while (!ready(current) && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      current = snapshot();
+    }
+    return current;
+  }
 
   FakeHost host;
   Core core;

@@ -26,6 +26,21 @@ ConversionSource unreadableVideo() {
   return item;
 }
 
+// A probed source with its default settings in `format`, trimmed to 0–20 s.
+struct Probed {
+  ConversionSource item;
+  OutputSettings settings;
+};
+Probed probedForTwentySeconds(const Bytes& bytes, const std::string& name, const std::string& type,
+                              OutputFormat format) {
+  const ProbedSource probed = probeSource(test::mediaFile(name, bytes, type));
+  OutputSettings settings = settingsForNewItem(probed.facts).settings;
+  settings.format = format;
+  settings.start = 0;
+  settings.end = 20;
+  return {{probed.facts, probed.file}, settings};
+}
+
 TEST(MeasuredEstimate, ShortTrimIsTheFirstSectionItself) {
   // 3 s: the first section is the whole trim, nothing more is encoded.
   const SizeEstimate estimate =
@@ -48,12 +63,7 @@ TEST(MeasuredEstimate, ScalesTheSectionsBytesPerSecondToTheTrim) {
   const Bytes wav =
       test::makeMedia(folder, "tone.wav", "-f lavfi -i sine=f=440:r=48000:d=20 -ac 2 -c:a pcm_s16le");
   ASSERT_FALSE(wav.empty());
-  const ProbedSource probed = probeSource(test::mediaFile("tone.wav", wav, "audio/wav"));
-  OutputSettings settings = settingsForNewItem(probed.facts).settings;
-  settings.format = OutputFormat::wav;
-  settings.start = 0;
-  settings.end = 20;
-  const ConversionSource item{probed.facts, probed.file};
+  const auto [item, settings] = probedForTwentySeconds(wav, "tone.wav", "audio/wav", OutputFormat::wav);
 
   const ConversionResult first = encodeSection(item, settings, 8, 10, CancelToken());
   constexpr double bytesPerSecond = 48'000 * 2 * 2;
@@ -76,12 +86,7 @@ TEST(MeasuredEstimate, ExtraSectionsRunningAlongsideStopWhenCancelledOrLeft) {
   const Bytes clip = test::makeMedia(folder, "clip.mp4",
                                      "-f lavfi -i testsrc2=size=1280x720:rate=30 -t 20 -c:v libx264 -preset ultrafast");
   ASSERT_FALSE(clip.empty());
-  const ProbedSource probed = probeSource(test::mediaFile("clip.mp4", clip, "video/mp4"));
-  OutputSettings settings = settingsForNewItem(probed.facts).settings;
-  settings.format = OutputFormat::webm;
-  settings.start = 0;
-  settings.end = 20;
-  const ConversionSource item{probed.facts, probed.file};
+  const auto [item, settings] = probedForTwentySeconds(clip, "clip.mp4", "video/mp4", OutputFormat::webm);
 
   CancelToken cancel;
   ExtraSections running(item, settings, 8, cancel);
