@@ -1,6 +1,7 @@
 #include "engine/frames/output_picture.hpp"
 
 #include "engine/image/image_encoding.hpp"
+#include "engine/image/picture_encoders.hpp"
 #include "engine/image/output_frame.hpp"
 #include "engine/layers/item_overlays.hpp"
 
@@ -13,6 +14,9 @@ OutputPictureEncoder outputPictureEncoder(const RenderItem& item) {
                            const CancelToken& cancel) {
     Canvas canvas = renderOutputFrame(item, settings, time, false);
     overlays->draw(canvas, settings, time);
+    if (encoding.format == OutputFormat::png && encoding.alwaysAlpha) {
+      return encodePng(canvas, PngEffort::normal, PngAlpha::always);
+    }
     return encodeImage(canvas, encoding.format, encoding.quality, encoding.lossless, cancel).bytes;
   };
 }

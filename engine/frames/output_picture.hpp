@@ -18,6 +18,7 @@ struct PictureEncoding {
   OutputFormat format = OutputFormat::png;  // png, jpg, webp or avif
   double quality = 0.9;                     // factor 0–1
   bool lossless = false;                    // WebP only
+  bool alwaysAlpha = false;                 // PNG only: RGBA even when opaque
 };
 
 // Draws the output picture (layers included) for `settings` at `time`

@@ -17,7 +17,9 @@ ExportedFile exportIconWith(const SourceFacts& item, const OutputSettings& setti
   Bytes icon = writeIconFile(sizes, [&](int size) {
     OutputSettings one = settings;
     one.iconSizes = std::vector<double>{static_cast<double>(size)};
-    return encode(one, time, PictureEncoding{OutputFormat::png}, cancel);
+    PictureEncoding entry{OutputFormat::png};
+    entry.alwaysAlpha = true;  // every entry is a 32-bit picture
+    return encode(one, time, entry, cancel);
   });
   if (cancel.cancelled()) throw Cancelled("Cancelled");
   return {std::move(icon), kIconMimeType};

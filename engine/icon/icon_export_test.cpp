@@ -165,9 +165,13 @@ TEST(IconExport, VideoFrameGetsBlackBandsOrIsCroppedByIconFit) {
   EXPECT_EQ(containEdge, kBlack);
   EXPECT_TRUE(test::near(containMiddle, kRed, 8)) << containMiddle;
 
-  const auto [coverEdge, coverMiddle] =
-      edgeAndMiddle(exportIcon({facts, file}, iconSettings("cover", {48}), CancelToken()).bytes);
+  const Bytes cover = exportIcon({facts, file}, iconSettings("cover", {48}), CancelToken()).bytes;
+  const auto [coverEdge, coverMiddle] = edgeAndMiddle(cover);
   EXPECT_TRUE(test::near(coverEdge, kRed, 8)) << coverEdge;
+  // Opaque all over, and still a 32-bit entry.
+  const std::string path = folder / "cover.ico";
+  test::writeBytes(path, cover);
+  EXPECT_EQ(test::commandOutput("identify -format '%[channels] ' '" + path + "'"), "srgba ");
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "engine/failure.hpp"
 #include "engine/image/avif_codec.hpp"
+#include "engine/image/picture_encoders.hpp"
 #include "engine/image/still_image_decode.hpp"
 #include "engine/image/test_files.hpp"
 #include "engine/image/test_pictures.hpp"
@@ -63,6 +64,16 @@ TEST_F(ImageEncoding, RoundTripsKeepSizeAndAlphaExceptJpegWhichSitsOnWhite) {
   const Canvas back = decodeBack(jpeg, "out.jpg", "mjpeg");
   EXPECT_EQ(pixelAt(back, 6, 2).a, 255);
   EXPECT_TRUE(near(pixelAt(back, 6, 2), Rgba{127, 255, 127, 255}, 24)) << "green half over white: " << pixelAt(back, 6, 2);
+}
+
+// PNG's colour type (byte 25): 2 for RGB, 6 for RGBA.
+TEST_F(ImageEncoding, PngCarriesAlphaOnlyWhenSomePixelNeedsIt) {
+  const Canvas opaque = test::solidCanvas(8, 4, {10, 200, 30, 255});
+  EXPECT_EQ(encodeImage(opaque, OutputFormat::png).bytes[25], 2);
+  EXPECT_EQ(encodeImage(picture, OutputFormat::png).bytes[25], 6);
+  EXPECT_EQ(encodePng(opaque, PngEffort::normal, PngAlpha::always)[25], 6);
+  const Canvas back = decodeBack(encodeImage(opaque, OutputFormat::png), "opaque.png", "png");
+  EXPECT_EQ(pixelAt(back, 5, 2), (Rgba{10, 200, 30, 255}));
 }
 
 TEST_F(ImageEncoding, WebpLosslessFlagChoosesTheBitstream) {

@@ -13,8 +13,12 @@ inline constexpr const char* kCannotEncodeText = "This browser cannot encode the
 enum class PngEffort { normal, fast };
 inline constexpr PngEffort kFastPng = PngEffort::fast;
 
-// A lossless RGBA PNG (libspng).
-Bytes encodePng(const Canvas& canvas, PngEffort effort = PngEffort::normal);
+// Whether the PNG carries an alpha channel: only when some pixel is not fully
+// opaque, or always (icon entries are 32-bit pictures whatever they show).
+enum class PngAlpha { whenNeeded, always };
+
+// A lossless PNG (libspng): RGB for an opaque canvas, else RGBA.
+Bytes encodePng(const Canvas& canvas, PngEffort effort = PngEffort::normal, PngAlpha alpha = PngAlpha::whenNeeded);
 
 // A baseline JPEG (libjpeg-turbo, 4:2:0) at `quality` 0–100 on libjpeg's
 // scale, with the canvas laid over white.
