@@ -5,15 +5,18 @@
 # 1080p MP4 (goal ≤ 1.00 × ffmpeg's image sequence input); a 300-frame
 # animated GIF to MP4 (goal ≤ 1.05 ×). Rounds alternate the two tools;
 # medians and ratios (Corvelo ÷ ffmpeg) of wall and CPU time are printed.
+# CASES chooses among "clips photos gif" (default all three).
 set -uo pipefail
 corvelo=$(realpath "${1:-build/corvelo}")
 rounds=${ROUNDS:-3}
+cases=" ${CASES:-clips photos gif} "
 source "$(dirname "$0")/lib.sh"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
 
 for fps in 24 30 60; do
+  [[ $cases == *" clips "* ]] || break
   ffmpeg -nostdin -v error -f lavfi -i "testsrc2=size=1920x1080:rate=$fps:duration=10" \
     -f lavfi -i "sine=frequency=440:sample_rate=48000:duration=10" -ac 2 \
     -c:v libx264 -preset veryfast -crf 20 -pix_fmt yuv420p -c:a aac -b:a 128k -shortest "clip$fps.mp4"
@@ -22,9 +25,9 @@ for i in 0 1 2 3 4 5 6 7 8 9; do
   ffmpeg -nostdin -v error -f lavfi -i "testsrc2=size=4000x3000:rate=1" -vf "hue=h=$((i * 36))" \
     -frames:v 1 -q:v 3 "photo$i.jpg"
 done
-ffmpeg -nostdin -v error -f lavfi -i "testsrc2=size=640x360:rate=25:duration=12" "anim.gif"
-echo "inputs: 3 clips $(du -cb clip*.mp4 | tail -n1 | cut -f1) B, 10 photos $(du -cb photo*.jpg | tail -n1 | cut -f1) B," \
-     "GIF $(stat -c %s anim.gif) B"
+[[ $cases == *" gif "* ]] && ffmpeg -nostdin -v error -f lavfi -i "testsrc2=size=640x360:rate=25:duration=12" "anim.gif"
+echo "inputs: 3 clips $(du -cb clip*.mp4 2>/dev/null | tail -n1 | cut -f1) B," \
+     "10 photos $(du -cb photo*.jpg | tail -n1 | cut -f1) B, GIF $(stat -c %s anim.gif 2>/dev/null) B"
 
 x264=(-c:v libx264 -preset veryfast -profile:v high -x264-params scenecut=0:force-cfr=1
       -force_key_frames "expr:gte(t,n_forced*2)" -pix_fmt yuv420p -movflags +faststart)
@@ -47,6 +50,7 @@ report() {  # report OURS PEER GOAL
        "CPU time ratio $(ratio "$(medianOf "${cpu[$1]}")" "$(medianOf "${cpu[$2]}")")"
 }
 
+if [[ $cases == *" clips "* ]]; then
 echo "Three 10 s 1080p clips (24, 30, 60 fps) joined to 720p MP4 ($rounds rounds, alternating)"
 for round in $(seq "$rounds"); do
   rm -rf out && mkdir out
@@ -54,7 +58,9 @@ for round in $(seq "$rounds"); do
   run ffmpeg-concat "${concat[@]}" out/peer.mp4
 done
 report join ffmpeg-concat 1.10
+fi
 
+if [[ $cases == *" photos "* ]]; then
 echo "Ten 12-megapixel photos, 1 s each, to 1080p MP4 ($rounds rounds, alternating)"
 for round in $(seq "$rounds"); do
   rm -rf out && mkdir out
@@ -63,7 +69,9 @@ for round in $(seq "$rounds"); do
   run ffmpeg-images "${photos[@]}" out/peer.mp4
 done
 report photos ffmpeg-images 1.00
+fi
 
+if [[ $cases == *" gif "* ]]; then
 echo "300-frame animated GIF (640 × 360) to MP4 ($rounds rounds, alternating)"
 for round in $(seq "$rounds"); do
   rm -rf out && mkdir out
@@ -71,3 +79,4 @@ for round in $(seq "$rounds"); do
   run ffmpeg-gif "${gif[@]}" out/peer.mp4
 done
 report gif-clip ffmpeg-gif 1.05
+fi

@@ -19,16 +19,27 @@ int orientationOf(const avifImage& image) {
   return orientationOfRotationAndMirror(angle, mirror);
 }
 
-}  // namespace
-
-Canvas decodeAvifPicture(std::span<const std::uint8_t> bytes) {
+// A decoder with the header parsed, refused when the header does not give a
+// picture that may be held.
+AvifDecoderPtr openAvif(std::span<const std::uint8_t> bytes) {
   AvifDecoderPtr decoder = parseAvif(bytes);
-  if (!decoder) {
-    throw Failure(kUndecodableText);
-  }
+  if (!decoder) throw Failure(kUndecodableText);
   const avifImage& header = *decoder->image;
   if (header.width == 0 || header.height == 0) throw Failure(kUndecodableText);
   checkPhotoSize(header.width, header.height);
+  return decoder;
+}
+
+}  // namespace
+
+FrameSize avifPictureSize(std::span<const std::uint8_t> bytes) {
+  const AvifDecoderPtr decoder = openAvif(bytes);
+  const avifImage& header = *decoder->image;
+  return uprightSize({static_cast<int>(header.width), static_cast<int>(header.height)}, orientationOf(header));
+}
+
+Canvas decodeAvifPicture(std::span<const std::uint8_t> bytes) {
+  AvifDecoderPtr decoder = openAvif(bytes);
   if (avifDecoderNextImage(decoder.get()) != AVIF_RESULT_OK) throw Failure(kUndecodableText);
 
   const avifImage& image = *decoder->image;

@@ -38,6 +38,15 @@ HandlePtr primaryImage(std::span<const std::uint8_t> bytes, ContextPtr& context)
   return HandlePtr(rawHandle);
 }
 
+// The primary image, refused when there is none or its size (after the
+// file's own transforms) may not be held.
+HandlePtr openPrimaryImage(std::span<const std::uint8_t> bytes, ContextPtr& context) {
+  HandlePtr handle = primaryImage(bytes, context);
+  if (!handle) throw Failure(kUndecodableText);
+  checkPhotoSize(heif_image_handle_get_width(handle.get()), heif_image_handle_get_height(handle.get()));
+  return handle;
+}
+
 }  // namespace
 
 bool heifHasPrimaryImage(std::span<const std::uint8_t> bytes) {
@@ -45,11 +54,15 @@ bool heifHasPrimaryImage(std::span<const std::uint8_t> bytes) {
   return primaryImage(bytes, context) != nullptr;
 }
 
+FrameSize heifPictureSize(std::span<const std::uint8_t> bytes) {
+  ContextPtr context;
+  const HandlePtr handle = openPrimaryImage(bytes, context);
+  return {heif_image_handle_get_width(handle.get()), heif_image_handle_get_height(handle.get())};
+}
+
 Canvas decodeHeifPicture(std::span<const std::uint8_t> bytes) {
   ContextPtr context;
-  HandlePtr handle = primaryImage(bytes, context);
-  if (!handle) throw Failure(kUndecodableText);
-  checkPhotoSize(heif_image_handle_get_width(handle.get()), heif_image_handle_get_height(handle.get()));
+  HandlePtr handle = openPrimaryImage(bytes, context);
 
   heif_image* rawImage = nullptr;
   if (heif_decode_image(handle.get(), &rawImage, heif_colorspace_RGB, heif_chroma_interleaved_RGBA, nullptr).code !=

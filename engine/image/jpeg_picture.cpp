@@ -91,15 +91,27 @@ bool readPixels(JpegDecode& d, Canvas& canvas) {
   return true;
 }
 
+// The header, refused when it does not give a picture that may be held.
+void readCheckedHeader(JpegDecode& decode, std::span<const std::uint8_t> bytes) {
+  if (!readHeader(decode, bytes.data(), bytes.size())) throw Failure(kUndecodableText);
+  if (decode.info.image_width <= 0 || decode.info.image_height <= 0) throw Failure(kUndecodableText);
+  checkPhotoSize(decode.info.image_width, decode.info.image_height);
+}
+
 }  // namespace
+
+FrameSize jpegPictureSize(std::span<const std::uint8_t> bytes) {
+  JpegDecode decode;
+  readCheckedHeader(decode, bytes);
+  return uprightSize({static_cast<int>(decode.info.image_width), static_cast<int>(decode.info.image_height)},
+                     decode.orientation);
+}
 
 Canvas decodeJpegPicture(std::span<const std::uint8_t> bytes, std::optional<FrameSize> cover) {
   JpegDecode decode;
-  if (!readHeader(decode, bytes.data(), bytes.size())) throw Failure(kUndecodableText);
+  readCheckedHeader(decode, bytes);
   const std::int64_t width = decode.info.image_width;
   const std::int64_t height = decode.info.image_height;
-  if (width <= 0 || height <= 0) throw Failure(kUndecodableText);
-  checkPhotoSize(width, height);
   if (cover && cover->width > 0 && cover->height > 0) {
     // The stored picture is turned upright after decoding: a quarter turn
     // swaps which side has to cover which.

@@ -31,4 +31,15 @@ bool heifHasPrimaryImage(std::span<const std::uint8_t> bytes);
 // decode a smaller picture cheaply; the others decode at full size.
 Canvas decodePicture(std::span<const std::uint8_t> bytes, std::optional<FrameSize> cover = std::nullopt);
 
+// The upright size the matching decoder's picture has, read from the headers
+// alone: no pixel is decoded. Refuses what the headers tell (kUndecodableText,
+// the oversize sentence) as the decoder would; a file damaged past its
+// headers passes here and fails only when decoded.
+FrameSize readPictureSize(std::span<const std::uint8_t> bytes);
+FrameSize jpegPictureSize(std::span<const std::uint8_t> bytes);
+FrameSize pngPictureSize(std::span<const std::uint8_t> bytes);
+FrameSize webpPictureSize(std::span<const std::uint8_t> bytes);
+FrameSize avifPictureSize(std::span<const std::uint8_t> bytes);
+FrameSize heifPictureSize(std::span<const std::uint8_t> bytes);
+
 }  // namespace corvelo

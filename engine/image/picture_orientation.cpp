@@ -86,4 +86,9 @@ Canvas orientUpright(Canvas picture, int orientation) {
   return upright;
 }
 
+FrameSize uprightSize(FrameSize stored, int orientation) {
+  const bool swapsSides = orientation >= 5 && orientation <= 8;
+  return swapsSides ? FrameSize{stored.height, stored.width} : stored;
+}
+
 }  // namespace corvelo

@@ -6,6 +6,7 @@
 #include <span>
 
 #include "engine/image/canvas.hpp"
+#include "engine/image/video_frame.hpp"
 
 namespace corvelo {
 
@@ -21,5 +22,8 @@ int orientationOfRotationAndMirror(int angle, int mirrorMode);
 // The picture as it is meant to be seen; orientation 1 (or an unknown value)
 // gives the picture back untouched.
 Canvas orientUpright(Canvas picture, int orientation);
+
+// The size orientUpright gives a stored picture of this size.
+FrameSize uprightSize(FrameSize stored, int orientation);
 
 }  // namespace corvelo

@@ -15,17 +15,32 @@ struct SpngFree {
   void operator()(spng_ctx* context) const { spng_ctx_free(context); }
 };
 
-}  // namespace
+using SpngPtr = std::unique_ptr<spng_ctx, SpngFree>;
 
-Canvas decodePngPicture(std::span<const std::uint8_t> bytes) {
-  std::unique_ptr<spng_ctx, SpngFree> context(spng_ctx_new(0));
+// A decoder over the bytes with its header read, refused when the header
+// does not give a picture that may be held.
+SpngPtr openPng(std::span<const std::uint8_t> bytes, spng_ihdr& header) {
+  SpngPtr context(spng_ctx_new(0));
   if (!context) throw std::bad_alloc();
-  spng_ihdr header{};
   if (spng_set_png_buffer(context.get(), bytes.data(), bytes.size()) != 0 ||
       spng_get_ihdr(context.get(), &header) != 0 || header.width == 0 || header.height == 0) {
     throw Failure(kUndecodableText);
   }
   checkPhotoSize(header.width, header.height);
+  return context;
+}
+
+}  // namespace
+
+FrameSize pngPictureSize(std::span<const std::uint8_t> bytes) {
+  spng_ihdr header{};
+  openPng(bytes, header);
+  return {static_cast<int>(header.width), static_cast<int>(header.height)};
+}
+
+Canvas decodePngPicture(std::span<const std::uint8_t> bytes) {
+  spng_ihdr header{};
+  const SpngPtr context = openPng(bytes, header);
   const int width = static_cast<int>(header.width);
   const int height = static_cast<int>(header.height);
   Canvas picture(width, height);

@@ -39,6 +39,22 @@ DecodedStillImage decodeStillImage(const MediaFile* file, const MediaFile& refer
   }
 }
 
+FrameSize readStillImageSize(const MediaFile& file) {
+  FrameSize size;
+  try {
+    size = readPictureSize(file.view());
+  } catch (const PictureTooLarge&) {
+    throw;
+  } catch (const Failure&) {
+    // Headers only a decoder (or the codec worker) gets past: decode, for
+    // the same answer and the same refusal.
+    const DecodedStillImage decoded = decodeStillImage(&file, file);
+    size = {decoded.picture.width(), decoded.picture.height()};
+  }
+  checkPhotoSize(size.width, size.height);
+  return size;
+}
+
 Canvas loadImage(const MediaFile& file) { return std::move(decodeStillImage(&file, file).picture); }
 
 }  // namespace corvelo

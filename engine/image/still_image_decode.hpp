@@ -26,6 +26,12 @@ struct DecodedStillImage {
 DecodedStillImage decodeStillImage(const MediaFile* file, const MediaFile& reference,
                                    std::optional<FrameSize> cover = std::nullopt);
 
+// The upright size a decode of the file gives, from its headers alone when
+// they can be read (a file damaged past them passes here), else from a decode
+// with the fallbacks and sentences above. Fails with the oversize sentence
+// of checkPhotoSize beyond the canvas limits.
+FrameSize readStillImageSize(const MediaFile& file);
+
 // The picture of a file (or reference) on a canvas of its own size.
 Canvas loadImage(const MediaFile& file);
 

@@ -29,17 +29,30 @@ bool firstFrameOf(std::span<const std::uint8_t> bytes, WebPData& frame) {
   return true;
 }
 
-}  // namespace
-
-Canvas decodeWebpPicture(std::span<const std::uint8_t> bytes) {
+// The first frame's features, refused when they do not give a picture that
+// may be held.
+WebPData readFeatures(std::span<const std::uint8_t> bytes, WebPDecoderConfig& config) {
   WebPData frame{bytes.data(), bytes.size()};
   firstFrameOf(bytes, frame);
-  WebPDecoderConfig config;
   if (!WebPInitDecoderConfig(&config) || WebPGetFeatures(frame.bytes, frame.size, &config.input) != VP8_STATUS_OK ||
       config.input.width <= 0 || config.input.height <= 0) {
     throw Failure(kUndecodableText);
   }
   checkPhotoSize(config.input.width, config.input.height);
+  return frame;
+}
+
+}  // namespace
+
+FrameSize webpPictureSize(std::span<const std::uint8_t> bytes) {
+  WebPDecoderConfig config;
+  readFeatures(bytes, config);
+  return {config.input.width, config.input.height};
+}
+
+Canvas decodeWebpPicture(std::span<const std::uint8_t> bytes) {
+  WebPDecoderConfig config;
+  const WebPData frame = readFeatures(bytes, config);
   Canvas picture(config.input.width, config.input.height);
   config.output.colorspace = MODE_bgrA;  // premultiplied B, G, R, A: the canvas layout
   config.output.is_external_memory = 1;

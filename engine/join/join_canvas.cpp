@@ -7,6 +7,7 @@
 #include "engine/color/color_edit.hpp"
 #include "engine/failure.hpp"
 #include "engine/image/output_frame.hpp"
+#include "engine/image/picture_decoders.hpp"
 #include "engine/join/join_media.hpp"
 
 namespace corvelo {
@@ -96,7 +97,13 @@ Canvas renderJoinedStill(const JoinItem& item, const OutputGeometry& canvas) {
   settings.outputBackground.reset();
   settings.preventUpscale = false;
   const RenderItem render{item.source.facts, item.source.file, nullptr, item.source.layerFiles.get()};
-  return renderOutputFrame(render, settings, 0, false);
+  try {
+    return renderOutputFrame(render, settings, 0, false);
+  } catch (const Failure& failure) {
+    // Among many pictures, the one that failed is named.
+    if (std::strcmp(failure.what(), kUndecodableText) != 0) throw;
+    throw Failure("The source image " + item.source.file.name + " could not be decoded.");
+  }
 }
 
 }  // namespace corvelo

@@ -56,7 +56,8 @@ struct JoinItem;
 struct OutputGeometry;
 
 // A still image drawn once at the canvas size and fit, without its layers
-// or background (transparent where the picture leaves room).
+// or background (transparent where the picture leaves room). A picture that
+// cannot be decoded fails with "The source image {name} could not be decoded.".
 Canvas renderJoinedStill(const JoinItem& item, const OutputGeometry& canvas);
 
 }  // namespace corvelo

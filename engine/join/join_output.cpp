@@ -6,6 +6,7 @@
 #include "engine/join/join_canvas.hpp"
 #include "engine/join/join_media.hpp"
 #include "engine/join/join_sound.hpp"
+#include "engine/join/joined_video_encoder.hpp"
 #include "engine/math/round.hpp"
 #include "engine/probe/media_inspection.hpp"
 #include "engine/transcode/output_check.hpp"
@@ -31,11 +32,6 @@ Container containerOf(const std::string& format) {
   if (format == "m4a") return {"ipod", "audio/mp4", "AAC"};
   if (format == "ogg") return {"ogg", "audio/ogg", "OPUS"};
   return {"wav", "audio/wav", "PCM-S16"};
-}
-
-std::string upper(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return text;
 }
 
 }  // namespace
@@ -71,8 +67,8 @@ JoinOutput::JoinOutput(const std::string& format, const OutputGeometry& canvas, 
     encoding.primaries = AVCOL_PRI_BT709;
     encoding.transfer = AVCOL_TRC_BT709;
     encoding.matrix = kJoinCanvasMatrix;
-    video_ = VideoEncoder::open(encoding, [this](AVPacket& packet) { muxer_->write(videoStream_, packet, kTimeBase); });
-    if (!video_) throw Failure("This device cannot encode joined " + upper(format) + " video.");
+    video_ = openJoinedVideoEncoder(encoding,
+                                    [this](AVPacket& packet) { muxer_->write(videoStream_, packet, kTimeBase); });
     videoStream_ = muxer_->addStream(video_->context());
   }
   if (withAudio) {

@@ -31,7 +31,7 @@ class JoinOutput {
  public:
   // A video track for "mp4" and "webm" at `bitrate`, an audio track when
   // `withAudio`. Fails with "This device cannot encode joined {FORMAT}
-  // video." or "This device cannot encode {CODEC} audio for this output."
+  // video." (for MP4 once H.264 Baseline at level 4.0 was refused too) or "This device cannot encode {CODEC} audio for this output."
   JoinOutput(const std::string& format, const OutputGeometry& canvas, int fps, std::optional<std::int64_t> bitrate,
              bool withAudio);
 

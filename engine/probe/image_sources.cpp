@@ -4,6 +4,7 @@
 
 #include "engine/failure.hpp"
 #include "engine/gif/gif_source.hpp"
+#include "engine/image/still_image_decode.hpp"
 #include "engine/image/still_image_type.hpp"
 
 namespace corvelo {
@@ -15,12 +16,30 @@ std::string upperCase(std::string text) {
   return text;
 }
 
+// The picture's facts, and with `full` its thumbnail and preview.
+void readStillFacts(ProbedSource& probed, StillProbe still) {
+  SourceFacts& facts = probed.facts;
+  facts.kind = SourceKind::image;
+  facts.duration = 0;
+  facts.audio = false;
+  if (still == StillProbe::facts) {
+    const FrameSize size = readStillImageSize(probed.file);
+    facts.width = size.width;
+    facts.height = size.height;
+    return;
+  }
+  ImageFacts image = inspectImage(probed.file);
+  facts.width = image.width;
+  facts.height = image.height;
+  probed.image = std::move(image);
+}
+
 }  // namespace
 
 // A GIF of more than one frame is an animated source with the timeline of
 // its frames; one of a single frame is a still image like any other. The
 // GIF source opened here is the one that later frame reads reuse.
-ProbedSource probeGifSource(const MediaFile& file) {
+ProbedSource probeGifSource(const MediaFile& file, StillProbe still) {
   const std::shared_ptr<GifSource> gif = openGifSource(file);
   ProbedSource probed;
   probed.file = file;
@@ -34,30 +53,18 @@ ProbedSource probeGifSource(const MediaFile& file) {
     facts.height = gif->height();
     return probed;
   }
-  ImageFacts image = inspectImage(file);
-  facts.kind = SourceKind::image;
-  facts.duration = 0;
-  facts.width = image.width;
-  facts.height = image.height;
-  probed.image = std::move(image);
+  readStillFacts(probed, still);
   return probed;
 }
 
-ProbedSource probeStillImageSource(const MediaFile& file) {
+ProbedSource probeStillImageSource(const MediaFile& file, StillProbe still) {
   const std::string type = detectStillImageType(file.view());
   ProbedSource probed;
   // The kept file is typed by its content, under its own name.
   probed.file = file;
   probed.file.mimeType = type == "jpg" ? "image/jpeg" : "image/" + type;
-  ImageFacts image = inspectImage(probed.file);
-  SourceFacts& facts = probed.facts;
-  facts.kind = SourceKind::image;
-  facts.inputFormat = upperCase(type);
-  facts.duration = 0;
-  facts.width = image.width;
-  facts.height = image.height;
-  facts.audio = false;
-  probed.image = std::move(image);
+  probed.facts.inputFormat = upperCase(type);
+  readStillFacts(probed, still);
   return probed;
 }
 

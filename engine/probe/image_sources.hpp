@@ -5,9 +5,9 @@
 namespace corvelo {
 
 // A GIF file: animated (kind "video") or of one frame (kind "image").
-ProbedSource probeGifSource(const MediaFile& file);
+ProbedSource probeGifSource(const MediaFile& file, StillProbe still);
 
 // A still image: PNG, JPEG, WebP, AVIF or HEIC.
-ProbedSource probeStillImageSource(const MediaFile& file);
+ProbedSource probeStillImageSource(const MediaFile& file, StillProbe still);
 
 }  // namespace corvelo

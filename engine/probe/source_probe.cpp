@@ -92,9 +92,9 @@ ProbedSource probeAudioVideoSource(const MediaFile& original) {
 
 }  // namespace
 
-ProbedSource probeSource(const MediaFile& file) {
-  if (isGif(file)) return probeGifSource(file);
-  if (isStillImage(file)) return probeStillImageSource(file);
+ProbedSource probeSource(const MediaFile& file, StillProbe still) {
+  if (isGif(file)) return probeGifSource(file, still);
+  if (isStillImage(file)) return probeStillImageSource(file, still);
   return probeAudioVideoSource(file);
 }
 

@@ -22,8 +22,15 @@ struct ProbedSource {
   std::optional<ImageFacts> image;
 };
 
+// How much of a still image probing decodes. `full` decodes the picture for
+// the thumbnail and preview the window shows (ProbedSource::image). `facts`
+// reads its size from the headers alone and leaves `image` empty, for callers
+// that show neither: a picture damaged past its headers is then refused only
+// when it is decoded for the conversion.
+enum class StillProbe { full, facts };
+
 // Throws Failure with the user's sentence when the file cannot be a source.
-ProbedSource probeSource(const MediaFile& file);
+ProbedSource probeSource(const MediaFile& file, StillProbe still = StillProbe::full);
 
 // The facts and notice under their field names; absent values are left out.
 nlohmann::json probeFactsJson(const ProbedSource& probed);

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "engine/failure.hpp"
+#include "engine/image/test_files.hpp"
 #include "engine/probe/big_endian.hpp"
 #include "engine/probe/box_walk.hpp"
 #include "engine/probe/test_media.hpp"
@@ -21,9 +22,9 @@ const std::string kClip =
 const char* kUnsupported = "Input has an unsupported or unrecognizable format.";
 const char* kEveryTrack = "This browser cannot decode every track in this file.";
 
-std::string failureOf(const MediaFile& file) {
+std::string failureOf(const MediaFile& file, StillProbe still = StillProbe::full) {
   try {
-    probeSource(file);
+    probeSource(file, still);
   } catch (const Failure& failure) {
     return failure.what();
   }
@@ -215,6 +216,72 @@ TEST_F(SourceProbeTest, TypesStillImagesByTheirContent) {
   EXPECT_EQ(probed.file.bytes, original.bytes);  // re-typed, not copied
   ASSERT_TRUE(probed.image);
   EXPECT_FALSE(probed.image->thumbnail.empty());
+}
+
+// Reading a still image's facts from its headers finds what decoding it
+// finds: the upright size, the type and the re-typed file.
+TEST_F(SourceProbeTest, ReadsStillFactsFromHeadersAsADecodeFindsThem) {
+  const Bytes jpeg = test::makeMedia(*folder_, "wide.jpg", "-f lavfi -i testsrc2=size=320x200 -frames:v 1");
+  ASSERT_FALSE(jpeg.empty());
+  struct Case {
+    std::string name;
+    Bytes bytes;
+    int width, height;  // upright
+  };
+  std::vector<Case> cases = {
+      {"turned.jpg", test::withOrientation(jpeg, 6), 200, 320},  // a quarter turn clockwise
+      {"photo.png", test::makeMedia(*folder_, "p.png", "-f lavfi -i testsrc2=size=300x100 -frames:v 1"), 300, 100},
+      {"photo.webp", test::makeMedia(*folder_, "p.webp", "-f lavfi -i testsrc2=size=120x90 -frames:v 1 -c:v libwebp"),
+       120, 90},
+      {"still.gif", test::makeMedia(*folder_, "s.gif", "-f lavfi -i testsrc=size=90x60 -frames:v 1"), 90, 60},
+      {"named.png", jpeg, 320, 200},  // typed by its content
+  };
+  if (test::haveTool("avifenc") &&
+      test::runTool("avifenc -s 10 --irot 1 '" + *folder_ / "p.png" + "' '" + *folder_ / "turned.avif" + "'")) {
+    cases.push_back({"turned.avif", test::readBytes(*folder_ / "turned.avif"), 100, 300});  // a quarter turn
+  }
+  if (const Bytes heic = test::makeHeic(); !heic.empty()) cases.push_back({"photo.heic", heic, 16, 8});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_FALSE(c.bytes.empty());
+    const MediaFile file = mediaFile(c.name, c.bytes);
+    const ProbedSource decoded = probeSource(file);
+    const ProbedSource read = probeSource(file, StillProbe::facts);
+    EXPECT_EQ(probeFactsJson(read), probeFactsJson(decoded));
+    EXPECT_EQ(read.facts.kind, SourceKind::image);
+    EXPECT_EQ(read.facts.width, c.width);
+    EXPECT_EQ(read.facts.height, c.height);
+    EXPECT_EQ(read.file.mimeType, decoded.file.mimeType);
+    EXPECT_EQ(read.file.bytes, file.bytes);
+    EXPECT_TRUE(decoded.image);
+    EXPECT_FALSE(read.image) << "nothing decoded for a thumbnail";
+  }
+}
+
+// What the headers tell is refused with the same sentence either way.
+TEST_F(SourceProbeTest, RefusesStillsFromTheirHeadersAsADecodeDoes) {
+  const Bytes jpeg = test::makeMedia(*folder_, "refused.jpg", "-f lavfi -i testsrc2=size=64x48 -frames:v 1");
+  ASSERT_FALSE(jpeg.empty());
+  struct Case {
+    MediaFile file;
+    std::string failure;
+  };
+  std::vector<Case> cases = {
+      {mediaFile("wide.png", test::pngHeaderOnly(20000, 3000)),
+       "This image is 20000 × 3000 pixels. Choose a photo up to 64 megapixels and 16,384 pixels per side."},
+      {mediaFile("cut.jpg", Bytes(jpeg.begin(), jpeg.begin() + 30)), "The source image could not be decoded."},
+      {mediaFile("clip.jpg", *clip_), "Choose a static PNG, JPEG, WebP, AVIF or HEIC image."},
+  };
+  if (const Bytes heic = test::makeHeic(); !heic.empty()) {
+    cases.push_back({mediaFile("cut.heic", Bytes(heic.begin(), heic.begin() + 40)),
+                     "This browser cannot decode this HEIC photo. Try current Safari on iPhone or Mac, or use a JPEG "
+                     "copy."});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file.name);
+    EXPECT_EQ(failureOf(c.file), c.failure);
+    EXPECT_EQ(failureOf(c.file, StillProbe::facts), c.failure);
+  }
 }
 
 TEST_F(SourceProbeTest, NamesHevcWhenItsVideoCannotBeDecoded) {

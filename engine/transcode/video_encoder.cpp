@@ -20,9 +20,14 @@ void configureH264(AVCodecContext& encoder, const VideoEncoderSettings& settings
   // "veryfast" keeps a 1080p → 720p conversion above twice real time on two
   // cores; slower presets fall below it.
   av_opt_set(encoder.priv_data, "preset", "veryfast", 0);
-  av_opt_set(encoder.priv_data, "profile", "high", 0);
-  const CodecLevel level = h264LevelFor(settings.width, settings.height, settings.bitrate.value_or(0));
-  av_opt_set(encoder.priv_data, "level", level.name.c_str(), 0);
+  if (settings.baseline) {
+    av_opt_set(encoder.priv_data, "profile", "baseline", 0);
+    av_opt_set(encoder.priv_data, "level", "4.0", 0);
+  } else {
+    av_opt_set(encoder.priv_data, "profile", "high", 0);
+    const CodecLevel level = h264LevelFor(settings.width, settings.height, settings.bitrate.value_or(0));
+    av_opt_set(encoder.priv_data, "level", level.name.c_str(), 0);
+  }
   av_opt_set(encoder.priv_data, "forced-idr", "1", 0);
   av_opt_set(encoder.priv_data, "x264-params", "scenecut=0:force-cfr=1", 0);
   if (!settings.bitrate) av_opt_set(encoder.priv_data, "crf", "23", 0);

@@ -25,6 +25,9 @@ struct VideoEncoderSettings {
   AVColorPrimaries primaries = AVCOL_PRI_UNSPECIFIED;
   AVColorTransferCharacteristic transfer = AVCOL_TRC_UNSPECIFIED;
   AVColorSpace matrix = AVCOL_SPC_UNSPECIFIED;
+  // H.264 only: Baseline profile at level 4.0 in place of High at the lowest
+  // level that admits the picture and the bitrate.
+  bool baseline = false;
 };
 
 class VideoEncoder {

@@ -37,7 +37,9 @@ MediaFile readSource(const std::string& path) {
 
 CommandLineItem loadCommandLineItem(const std::string& path, const std::vector<nlohmann::json>& changes) {
   CommandLineItem item;
-  item.probed = probeSource(readSource(path));
+  // The command line shows no thumbnail or preview: the picture is decoded
+  // once, by the conversion.
+  item.probed = probeSource(readSource(path), StillProbe::facts);
   const SourceFacts& facts = item.probed.facts;
   item.settings = settingsForNewItem(facts, item.probed.notice).settings;
   for (const auto& change : changes) {

@@ -8,6 +8,9 @@ ffmpeg -nostdin -v error -f lavfi -i color=red:size=320x240:rate=30:duration=1 \
 ffmpeg -nostdin -v error -f lavfi -i color=blue:size=640x360:rate=24:duration=1 -c:v libx264 -pix_fmt yuv420p b.mov
 ffmpeg -nostdin -v error -f lavfi -i color=green:size=400x300 -frames:v 1 c.jpg
 printf 'not media' > notes.mp4
+# A photo whose headers are whole and whose pixel data is overwritten halfway.
+ffmpeg -nostdin -v error -f lavfi -i testsrc2=size=640x480 -frames:v 1 bad.png
+printf '%.0sU' {1..64} | dd of=bad.png bs=1 seek=$(( $(stat -c %s bad.png) / 2 )) conv=notrunc status=none
 
 out=$("$corvelo" join a.mp4 b.mov c.jpg -o joined.mp4 --seconds 0.5 2>/dev/null)
 check "joins into the named file" "joined.mp4" "$out"
@@ -29,7 +32,10 @@ message=$("$corvelo" join a.mp4 -o x.mp4 2>&1 >/dev/null)
 check "one file is not a join" "Select 2–30 video, audio, or image files." "$message"
 message=$("$corvelo" join a.mp4 b.mov -o x.png 2>&1 >/dev/null)
 check "the output name must say a joinable format" "Name the output with .mp4, .webm, .gif, .wav, .mp3, .m4a or .ogg." "$message"
-check "nothing is written for a failure" "no" "$([[ -e x.mp4 || -e x.png ]] && echo yes || echo no)"
+message=$("$corvelo" join c.jpg bad.png c.jpg -o photos.mp4 2>&1 >/dev/null); status=$?
+check "a damaged photo among good ones is named" "The source image bad.png could not be decoded." "$message"
+check "and fails the join" "1" "$status"
+check "nothing is written for a failure" "no" "$([[ -e x.mp4 || -e x.png || -e photos.mp4 ]] && echo yes || echo no)"
 "$corvelo" join a.mp4 b.mov >/dev/null 2>&1; check "a missing -o is a usage error" "2" "$?"
 
 echo "$passes passed, $failures failed"
