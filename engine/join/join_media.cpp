@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <future>
+#include <memory>
 
 #include "engine/color/color_edit.hpp"
 #include "engine/failure.hpp"
@@ -199,6 +201,28 @@ ConversionResult joinMedia(const std::vector<JoinItem>& items, const std::string
   output.start();
   std::optional<JoinSoundTrack> sound;
   if (A) sound.emplace(output.audio());
+  // A still's picture (decoded, scaled and converted once for its segment)
+  // is made on a thread of its own while the segment before it is encoded,
+  // so the encoder's threads are not left waiting for the decoder.
+  auto ownLayers = [&](const JoinItem& item) {
+    return OverlayPainter(readLayers(item.settings.layers.value_or(std::vector<nlohmann::json>())),
+                          item.source.layerFiles.get());
+  };
+  auto picturesFor = [&](std::size_t k, bool painted) {
+    return std::make_unique<JoinVideoFrames>(items[k], canvas, background, cuts[k]->sourceStart, painted);
+  };
+  std::future<std::unique_ptr<JoinVideoFrames>> nextStill;
+  std::size_t nextStillIndex = items.size();
+  auto prepareStillAfter = [&](std::size_t k) {
+    for (std::size_t next = k + 1; next < items.size(); ++next) {
+      if (!cuts[next]) continue;
+      if (!isStillImage(items[next].source.facts)) return;
+      const bool painted = !ownLayers(items[next]).empty() || !shared->empty();
+      nextStillIndex = next;
+      nextStill = std::async(std::launch::async, picturesFor, next, painted);
+      return;
+    }
+  };
   for (std::size_t k = 0; k < items.size(); ++k) {
     if (!cuts[k]) continue;
     const JoinCut& cut = *cuts[k];
@@ -206,10 +230,12 @@ ConversionResult joinMedia(const std::vector<JoinItem>& items, const std::string
     const double L = cut.length();
     if (sound) sound->begin(mixJoinSegment(item, cut, options, signal), cut.offset + L);
     if (video) {
-      OverlayPainter own(readLayers(item.settings.layers.value_or(std::vector<nlohmann::json>())),
-                         item.source.layerFiles.get());
+      OverlayPainter own = ownLayers(item);
       const bool painted = !own.empty() || !shared->empty();
-      JoinVideoFrames pictures(item, canvas, background, cut.sourceStart, painted);
+      std::unique_ptr<JoinVideoFrames> prepared =
+          nextStillIndex == k ? nextStill.get() : picturesFor(k, painted);
+      JoinVideoFrames& pictures = *prepared;
+      prepareStillAfter(k);
       const int count = std::max(1, static_cast<int>(std::ceil(L * r - kSlack)));
       for (int i = 0; i < count; ++i) {
         throwIfCancelled(signal);
