@@ -95,9 +95,12 @@ describe("Corvelo menus, files dialog and shortcuts", () => {
       assert.match(await dialog.locator("label").filter({ hasText: "tone.wav" }).innerText(), /0:00\.5/);
       assert.equal(await dialog.isVisible(), true, "the dialog stays open while files are added");
       await dialog.getByRole("button", { name: "Done · 1 selected" }).waitFor(); // the added file is enabled
-      await tone.uncheck();
+      // The boxes show the core's choice: a snapshot arriving between the click
+      // and Playwright's own look at the box may show it unchanged for a moment,
+      // so the click is checked by the Done button's count instead.
+      await tone.click();
       await dialog.getByRole("button", { name: "Done · 0 selected" }).waitFor();
-      await dialog.getByRole("checkbox", { name: /gradient\.png/ }).check();
+      await dialog.getByRole("checkbox", { name: /gradient\.png/ }).click();
       await dialog.getByRole("button", { name: "Done · 1 selected" }).click();
       await dialog.waitFor({ state: "detached" });
       await page.getByRole("heading", { name: "File Editor" }).waitFor();
@@ -113,7 +116,7 @@ describe("Corvelo menus, files dialog and shortcuts", () => {
       assert.equal(await focusedLabel(page), "Close files", "Tab on the last control goes to the first");
       await page.keyboard.press("Shift+Tab");
       assert.match(await focusedText(page), /^Done · /, "Shift+Tab on the first goes to the last");
-      await dialog.getByRole("checkbox", { name: /tone\.wav/ }).check();
+      await dialog.getByRole("checkbox", { name: /tone\.wav/ }).click();
       await dialog.getByRole("button", { name: "Done · 2 selected" }).click();
       await dialog.waitFor({ state: "detached" });
       await page.getByRole("heading", { name: "Batch Editor" }).waitFor();
@@ -254,7 +257,7 @@ describe("Corvelo menus, files dialog and shortcuts", () => {
       const dialog = page.getByRole("dialog", { name: "Files", exact: true });
       await dialog.waitFor();
       // Opened from the Batch Editor: one file left checked keeps the batch.
-      await dialog.getByRole("checkbox", { name: /gradient\.png/ }).uncheck();
+      await dialog.getByRole("checkbox", { name: /gradient\.png/ }).click();
       await dialog.getByRole("button", { name: "Done · 1 selected" }).click();
       await page.getByRole("heading", { name: "Batch Editor" }).waitFor();
       await dialog.getByRole("button", { name: "Close files" }).waitFor({ state: "detached" });
