@@ -363,10 +363,22 @@ TEST_F(Composer, AGenerativeEditUploadsNothingUntilConfirmed) {
   ASSERT_EQ(panel["previews"].size(), 1u);
   ASSERT_EQ(edits_.submissions(), 1u);
   EXPECT_EQ(edits_.submitted[0], "a.png|make the sky look like a sunset|openai");
+  // The edit is what the preview shows: a settings change encodes nothing,
+  // and nothing can be exported.
+  SettingsChange jpeg;
+  jpeg.format = OutputFormat::jpg;
+  harness_->run([&] { harness_->session->changeItemSettings(jpeg, std::nullopt); });
+  nlohmann::json snapshot = harness_->snapshot();
+  ASSERT_EQ(snapshot["composer"]["previews"].size(), 1u);
+  EXPECT_EQ(snapshot["preview"]["loading"], false);
+  EXPECT_EQ(snapshot["canExport"], false);
 
-  // Typing discards the previews.
+  // Typing discards the previews, and the item's own preview is asked for again.
   act([](AssistantComposer& c) { c.type("m"); });
   EXPECT_TRUE(settled()["previews"].empty());
+  snapshot = harness_->snapshot();
+  EXPECT_EQ(snapshot["preview"]["loading"], true);
+  EXPECT_EQ(snapshot["canExport"], true);
 }
 
 TEST_F(Composer, AnEditThatEndsAfterTypingIsDropped) {

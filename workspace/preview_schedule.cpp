@@ -101,8 +101,15 @@ void WorkspaceSession::releaseRetiringPreviews() {
 
 void WorkspaceSession::refreshPreview() {
   const SourceItem* current = currentItem(state_);
+  // The assistant's edited picture is shown in place of the encoded output:
+  // nothing is encoded beside it, and its end asks again.
+  const ComposerPanel& composer = state_.composer;
+  const bool edited = current && composer.shownPreview < composer.previews.size() &&
+                      composer.previews[composer.shownPreview].sourceId == current->id;
   // A run or an addition holds previews back; its end asks again.
-  const std::string key = current ? keyOf(*current, state_.sequence.seconds) + (isBusy(state_) ? "\nbusy" : "") : "";
+  const std::string key = current ? keyOf(*current, state_.sequence.seconds) + (isBusy(state_) ? "\nbusy" : "") +
+                                        (edited ? "\nedited" : "")
+                                  : "";
   if (key == state_.preview.key) return;
   state_.preview.key = key;
   // A newer change cancels the waiting and the running preview.
@@ -115,7 +122,7 @@ void WorkspaceSession::refreshPreview() {
 
   SourceItem& item = *findItem(state_, current->id);
   item.estimate = estimateJson(calculatedEstimate(item.facts, item.settings));
-  if (isBusy(state_)) return;
+  if (isBusy(state_) || edited) return;
   state_.preview.loading = true;
   previewTimer_ = core_.after(hasPicture(item) ? kPreviewWait : kAudioPreviewWait, [this, key] { startPreview(key); });
 }
