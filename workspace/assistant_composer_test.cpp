@@ -35,10 +35,10 @@ struct FakeEditService {
               ++checks;
               return std::string("openai");
             },
-            [this](const MediaFile& image, const std::string& name, const std::string& prompt, const std::string& mode,
+            [this](const EditSource& image, const std::string& prompt, const std::string& mode,
                    const CancelToken& cancel, const ServiceLog&) {
               std::unique_lock lock(mutex);
-              submitted.push_back(name + "|" + prompt + "|" + mode);
+              submitted.push_back(image.name + "|" + prompt + "|" + mode);
               Answer answer = Answer::edited;
               if (!script.empty()) {
                 answer = script.front();
@@ -52,7 +52,7 @@ struct FakeEditService {
               ++returned;
               wake.notify_all();
               if (answer == Answer::rateLimited) throw EditRateLimitedError();
-              return MediaFile{"edited.png", "image/png", image.bytes, 0};
+              return MediaFile{"edited.png", "image/png", image.file.bytes, 0};
             }};
   }
   void release() {

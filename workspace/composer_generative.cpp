@@ -152,8 +152,9 @@ void AssistantComposer::submitEdit(const std::shared_ptr<EditRun>& run) {
     });
   };
   core.runJob(
-      [service = session_.options_.imageEdit, file = item->file, name = item->name, prompt = run->prompt,
-       mode = run->mode, attempt, log] { return service.submit(file, name, prompt, mode, attempt, log); },
+      [service = session_.options_.imageEdit, image = EditSource{item->name, item->facts, item->file, item->previewFile},
+       prompt = run->prompt, mode = run->mode, attempt,
+       log] { return service.submit(image, prompt, mode, attempt, log); },
       [this, run, timer, timedOut, link, alive](JobOutcome<MediaFile> done) mutable {
         timer.cancel();
         run->cancel.forget(link);

@@ -5,8 +5,8 @@ namespace corvelo {
 ImageEditService unconfiguredImageEditService() {
   return {
       [](const CancelToken&) -> std::string { throw Failure(kEditsNotSetUpText); },
-      [](const MediaFile&, const std::string&, const std::string&, const std::string&, const CancelToken&,
-         const ServiceLog&) -> MediaFile { throw Failure(kEditsNotSetUpText); },
+      [](const EditSource&, const std::string&, const std::string&, const CancelToken&, const ServiceLog&)
+          -> MediaFile { throw Failure(kEditsNotSetUpText); },
   };
 }
 

@@ -1,7 +1,7 @@
 #include "src/lib/channel_image_edits.hpp"
 
 #include "assistant/http_call.hpp"
-#include "engine/probe/source_probe.hpp"
+#include "engine/image/render_item.hpp"
 #include "workspace/activity_log.hpp"
 
 namespace corvelo {
@@ -15,12 +15,11 @@ ImageEditService channelImageEdits(std::shared_ptr<const EditServiceAddress> add
       throw EditTimedOutError();
     }
   };
-  service.submit = [address](const MediaFile& image, const std::string& name, const std::string& prompt,
-                             const std::string& mode, const CancelToken& cancel, const ServiceLog& log) {
-    MediaFile named = image;
-    named.name = name;
-    const ProbedSource probed = probeSource(named);
-    const RenderItem item{probed.facts, probed.file, probed.image ? &probed.image->preview : nullptr};
+  service.submit = [address](const EditSource& image, const std::string& prompt, const std::string& mode,
+                             const CancelToken& cancel, const ServiceLog& log) {
+    MediaFile named = image.file;
+    named.name = image.name;
+    const RenderItem item{image.facts, named, image.preview ? &*image.preview : nullptr};
     ActivityLog lines;
     auto forward = [&] {
       for (const ActivityEntry& entry : lines.entries) log(entry.place, entry.detail);
