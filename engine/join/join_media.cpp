@@ -26,6 +26,15 @@
 namespace corvelo {
 namespace {
 
+// Whether the item paints layers of its own on its pictures (as its painter
+// would, without decoding their pictures).
+bool hasOwnVisualLayers(const JoinItem& item) {
+  for (const Layer& layer : readLayers(item.settings.layers.value_or(std::vector<nlohmann::json>()))) {
+    if (layer.enabled && layer.visual()) return true;
+  }
+  return false;
+}
+
 constexpr double kSlack = 1e-8;
 constexpr double kGifDurationTolerance = 0.02;
 constexpr std::size_t kGifFrameOverhead = 2048;
@@ -204,10 +213,6 @@ ConversionResult joinMedia(const std::vector<JoinItem>& items, const std::string
   // A still's picture (decoded, scaled and converted once for its segment)
   // is made on a thread of its own while the segment before it is encoded,
   // so the encoder's threads are not left waiting for the decoder.
-  auto ownLayers = [&](const JoinItem& item) {
-    return OverlayPainter(readLayers(item.settings.layers.value_or(std::vector<nlohmann::json>())),
-                          item.source.layerFiles.get());
-  };
   auto picturesFor = [&](std::size_t k, bool painted) {
     return std::make_unique<JoinVideoFrames>(items[k], canvas, background, cuts[k]->sourceStart, painted);
   };
@@ -217,7 +222,7 @@ ConversionResult joinMedia(const std::vector<JoinItem>& items, const std::string
     for (std::size_t next = k + 1; next < items.size(); ++next) {
       if (!cuts[next]) continue;
       if (!isStillImage(items[next].source.facts)) return;
-      const bool painted = !ownLayers(items[next]).empty() || !shared->empty();
+      const bool painted = hasOwnVisualLayers(items[next]) || !shared->empty();
       nextStillIndex = next;
       nextStill = std::async(std::launch::async, picturesFor, next, painted);
       return;
@@ -230,7 +235,8 @@ ConversionResult joinMedia(const std::vector<JoinItem>& items, const std::string
     const double L = cut.length();
     if (sound) sound->begin(mixJoinSegment(item, cut, options, signal), cut.offset + L);
     if (video) {
-      OverlayPainter own = ownLayers(item);
+      OverlayPainter own(readLayers(item.settings.layers.value_or(std::vector<nlohmann::json>())),
+                         item.source.layerFiles.get());
       const bool painted = !own.empty() || !shared->empty();
       std::unique_ptr<JoinVideoFrames> prepared =
           nextStillIndex == k ? nextStill.get() : picturesFor(k, painted);
