@@ -187,7 +187,8 @@ describe("Corvelo accessibility", () => {
     const panel = await log.getAttribute("aria-controls");
     assert.equal(await page.locator(`#${panel}`).count(), 1, "the log's panel is in the page");
     await log.click();
-    assert.equal(await log.getAttribute("aria-expanded"), "true");
+    // The open state comes back from the core, so wait for the round trip.
+    await page.waitForFunction((id) => document.querySelector(`[aria-controls="${id}"]`)?.getAttribute("aria-expanded") === "true", panel);
     assert.equal(await page.locator(`#${panel}`).isVisible(), true);
 
     assert.match(await statusText(page), /Removed dusk\.png\./);
