@@ -16,7 +16,7 @@ test: build
 	@ctest --preset default
 
 bench: build
-	@cmake --build --preset default --target image_bench run_timing_bench
+	@cmake --build --preset default --target run_timing_bench
 	@bench/run
 
 clean:

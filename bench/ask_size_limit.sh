@@ -30,7 +30,7 @@ encodes=$(sed -n 's/.*(\([0-9]*\) test encodes\{0,1\}).*/\1/p' "$record")
 written=$(tail -n 1 "$record")
 rm -f "$record"
 
-# The same encoder settings as Corvelo's WebP encoder (see image.sh).
+# The same encoder settings as Corvelo's WebP encoder (see speed_table.sh).
 encode_at='cwebp -quiet -q $quality -m 4 -sns 50 -f 60 -sharpness 0 -strong -segments 4 -pass 1 \
   -partition_limit 0 -alpha_method 1 -alpha_filter fast -alpha_q 100 -exact "$0" -o "$1-$quality.webp" || exit 1'
 measure "cwebp, seven qualities" bash -c "for quality in 95 85 75 60 45 25 1; do $encode_at; done" \

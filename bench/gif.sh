@@ -1,10 +1,8 @@
 #!/usr/bin/env bash
-# Animated GIF: a 10 s 1080p clip to a 640-wide GIF at 10 and 30 frames per
-# second, by Corvelo and by ffmpeg's GIF encoder on the same frames; then a
-# 640-wide 25 fps GIF source re-encoded at 25 fps, where only GIF reading,
-# drawing and writing are timed. Wall time and peak memory; ratios are
-# Corvelo ÷ ffmpeg. ffmpeg picks its own palette and skips unchanged
-# pixels, so sizes are shown for reference only.
+# Animated GIF to GIF: a 640-wide 25 fps GIF source re-encoded at 25 fps, where
+# only GIF reading, drawing and writing are timed, by Corvelo and by ffmpeg's
+# GIF encoder. Wall time and peak memory; the ratio is Corvelo ÷ ffmpeg.
+# (Video to GIF is a row of speed_table.sh.)
 set -uo pipefail
 cd "$(dirname "$0")/.."
 . bench/lib.sh
@@ -22,21 +20,6 @@ ffmpeg -nostdin -hide_banner -loglevel error -f lavfi -i "testsrc2=s=1920x1080:r
 echo "  clip: $(stat -c %s "$work/clip.mp4") B"
 
 status=0
-for fps in 10 30; do
-  echo "GIF, 640 wide, $fps fps, 10 s of 1080p"
-  # Switching the format to "gif" sets the width to 640 and resizes by width.
-  ours=0 theirs=0
-  if measure "corvelo" "$corvelo" convert "$work/clip.mp4" -o "$work/ours$fps/" --set format=gif --set gifFps=$fps
-  then ours=$LAST_SECONDS; else status=1; fi
-  if measure "ffmpeg gif encoder" ffmpeg -nostdin -loglevel error -y -i "$work/clip.mp4" \
-    -vf "fps=$fps,scale=640:-1" "$work/ffmpeg$fps.gif"
-  then theirs=$LAST_SECONDS; else status=1; fi
-  echo "  time ratio (corvelo / ffmpeg): $(ratio "$ours" "$theirs")"
-  ourFile=$(ls "$work/ours$fps/"*.gif 2>/dev/null | head -n 1)
-  echo "  sizes: corvelo $( [ -n "$ourFile" ] && stat -c %s "$ourFile" || echo '-') B," \
-    "ffmpeg $(stat -c %s "$work/ffmpeg$fps.gif" 2>/dev/null || echo '-') B"
-done
-
 echo "GIF source to GIF, 640 × 360, 25 fps, 10 s"
 ffmpeg -nostdin -hide_banner -loglevel error -i "$work/clip.mp4" -vf "fps=25,scale=640:-1" "$work/source.gif" || exit 1
 ours=0 theirs=0
