@@ -61,9 +61,9 @@ AvifEncoderSettings avifEncoderSettings(int quality) {
 bool avifCanEncode() { return avifCodecName(AVIF_CODEC_CHOICE_AOM, AVIF_CODEC_FLAG_CAN_ENCODE) != nullptr; }
 bool avifCanDecode() { return avifCodecName(AVIF_CODEC_CHOICE_AUTO, AVIF_CODEC_FLAG_CAN_DECODE) != nullptr; }
 
-Bytes encodeAvif(const std::uint8_t* rgba, int width, int height, int quality) {
-  std::unique_ptr<avifImage, ImageFree> image(
-      avifImageCreate(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height), 8, AVIF_PIXEL_FORMAT_YUV420));
+Bytes encodeAvif(const PixelRows& pixels, int quality) {
+  std::unique_ptr<avifImage, ImageFree> image(avifImageCreate(
+      static_cast<std::uint32_t>(pixels.width), static_cast<std::uint32_t>(pixels.height), 8, AVIF_PIXEL_FORMAT_YUV420));
   if (!image) throw std::bad_alloc();
   image->yuvRange = AVIF_RANGE_FULL;
   image->matrixCoefficients = AVIF_MATRIX_COEFFICIENTS_BT601;
@@ -72,12 +72,12 @@ Bytes encodeAvif(const std::uint8_t* rgba, int width, int height, int quality) {
 
   avifRGBImage rgb;
   avifRGBImageSetDefaults(&rgb, image.get());
-  rgb.format = AVIF_RGB_FORMAT_RGBA;
+  rgb.format = pixels.bgra ? AVIF_RGB_FORMAT_BGRA : AVIF_RGB_FORMAT_RGBA;
   rgb.depth = 8;
   rgb.chromaDownsampling = AVIF_CHROMA_DOWNSAMPLING_AUTOMATIC;  // the standard conversion, no sharp YUV
   rgb.alphaPremultiplied = AVIF_FALSE;
-  rgb.pixels = const_cast<std::uint8_t*>(rgba);  // only read
-  rgb.rowBytes = static_cast<std::uint32_t>(width) * 4;
+  rgb.pixels = const_cast<std::uint8_t*>(pixels.data);  // only read
+  rgb.rowBytes = static_cast<std::uint32_t>(pixels.stride);
   if (avifImageRGBToYUV(image.get(), &rgb) != AVIF_RESULT_OK) throw Failure("Image encoding failed.");
 
   std::unique_ptr<avifEncoder, EncoderFree> encoder(avifEncoderCreate());

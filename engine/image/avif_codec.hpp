@@ -29,10 +29,9 @@ AvifEncoderSettings avifEncoderSettings(int quality);
 bool avifCanEncode();
 bool avifCanDecode();
 
-// Encodes width × height straight RGBA pixels as YUV 4:2:0, 8 bits, full
-// range, BT.601, at speed 8 on one thread. Fails with "Image encoding
-// failed." when nothing comes out.
-Bytes encodeAvif(const std::uint8_t* rgba, int width, int height, int quality);
+// Encodes the pixels as YUV 4:2:0, 8 bits, full range, BT.601, at speed 8
+// on one thread. Fails with "Image encoding failed." when nothing comes out.
+Bytes encodeAvif(const PixelRows& pixels, int quality);
 
 // Decodes an AVIF file to 8-bit straight RGBA (`maxPixels` bounds the
 // picture); nothing when it cannot.

@@ -100,6 +100,16 @@ void Canvas::fillUnder(Rgb colour) {
   cairo_paint(context.get());
 }
 
+bool Canvas::opaque() const {
+  for (int y = 0; y < height_; ++y) {
+    const std::uint8_t* pixel = row(y);
+    std::uint8_t all = 0xff;
+    for (int x = 0; x < width_; ++x) all &= pixel[4 * x + 3];
+    if (all != 0xff) return false;
+  }
+  return true;
+}
+
 Bytes Canvas::readRgba() const {
   Bytes rgba(static_cast<std::size_t>(width_) * height_ * 4);
   for (int y = 0; y < height_; ++y) readRgbaRow(y, rgba.data() + static_cast<std::size_t>(y) * width_ * 4);

@@ -48,6 +48,10 @@ class Canvas {
   // pixels take that colour underneath.
   void fillUnder(Rgb colour);
 
+  // Whether every pixel is fully opaque; then the rows read B, G, R, 255 and
+  // are straight as well as premultiplied.
+  bool opaque() const;
+
   // Straight RGBA, width × height × 4 bytes.
   Bytes readRgba() const;
   void readRgbaRow(int y, std::uint8_t* rgba) const;

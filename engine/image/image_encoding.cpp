@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "engine/failure.hpp"
 #include "engine/image/picture_encoders.hpp"
@@ -16,6 +17,22 @@ int percentOf(double quality) {
   return std::isfinite(percent) ? static_cast<int>(std::clamp(percent, 0.0, 100.0)) : 100;
 }
 
+bool onWorker(OutputFormat format) { return format == OutputFormat::webp || format == OutputFormat::avif; }
+
+// A WebP or AVIF encode on the image codec worker; `request` carries the pixels.
+EncodedImage encodeOnWorker(ImageCodecRequest request, int width, int height, OutputFormat format, double quality,
+                            bool lossless, const CancelToken& cancel) {
+  const bool webp = format == OutputFormat::webp;
+  request.op = "encode";
+  request.format = webp ? "webp" : "avif";
+  request.width = width;
+  request.height = height;
+  request.quality = percentOf(quality);
+  request.lossless = lossless;
+  ImageCodecReply reply = runImageCodec(std::move(request), cancel);
+  return {std::move(reply.bytes), webp ? "image/webp" : "image/avif"};
+}
+
 }  // namespace
 
 EncodedImage encodeImage(const Canvas& canvas, OutputFormat format, double quality, bool lossless,
@@ -27,22 +44,24 @@ EncodedImage encodeImage(const Canvas& canvas, OutputFormat format, double quali
       return {encodeJpeg(canvas, percentOf(quality)), "image/jpeg"};
     case OutputFormat::webp:
     case OutputFormat::avif: {
-      const bool webp = format == OutputFormat::webp;
       ImageCodecRequest request;
-      request.op = "encode";
-      request.format = webp ? "webp" : "avif";
-      request.width = canvas.width();
-      request.height = canvas.height();
       // Too large for the codec: refused before the pixels are even read.
-      if (std::int64_t{request.width} * request.height <= kCodecEncodePixelLimit) request.pixels = canvas.readRgba();
-      request.quality = percentOf(quality);
-      request.lossless = lossless;
-      ImageCodecReply reply = runImageCodec(std::move(request), cancel);
-      return {std::move(reply.bytes), webp ? "image/webp" : "image/avif"};
+      if (std::int64_t{canvas.width()} * canvas.height() <= kCodecEncodePixelLimit) request.pixels = canvas.readRgba();
+      return encodeOnWorker(std::move(request), canvas.width(), canvas.height(), format, quality, lossless, cancel);
     }
     default:
       throw Failure(kCannotEncodeText);
   }
+}
+
+EncodedImage encodeImage(Canvas&& canvas, OutputFormat format, double quality, bool lossless,
+                         const CancelToken& cancel) {
+  if (!onWorker(format)) return encodeImage(std::as_const(canvas), format, quality, lossless, cancel);
+  const int width = canvas.width();
+  const int height = canvas.height();
+  ImageCodecRequest request;
+  request.canvas = std::make_shared<const Canvas>(std::move(canvas));
+  return encodeOnWorker(std::move(request), width, height, format, quality, lossless, cancel);
 }
 
 }  // namespace corvelo

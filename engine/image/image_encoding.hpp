@@ -22,5 +22,9 @@ using EncodedImage = EncodedFile;
 // lossless mode. `cancel` reaches the WebP and AVIF worker.
 EncodedImage encodeImage(const Canvas& canvas, OutputFormat format, double quality = kDefaultImageQuality,
                          bool lossless = false, const CancelToken& cancel = CancelToken());
+// The same for a canvas not needed afterwards: WebP and AVIF take it to the
+// worker as it is instead of a straight copy of its pixels.
+EncodedImage encodeImage(Canvas&& canvas, OutputFormat format, double quality, bool lossless,
+                         const CancelToken& cancel);
 
 }  // namespace corvelo

@@ -91,6 +91,33 @@ TEST_F(ImageEncoding, WebpLosslessFlagChoosesTheBitstream) {
             encodeImage(photo, OutputFormat::avif, 0.5, false).bytes);
 }
 
+// A canvas handed over to the worker (its rows read in place when opaque)
+// must give the file a straight copy of its pixels gives, alpha or not.
+TEST_F(ImageEncoding, HandedOverCanvasEncodesLikeItsCopy) {
+  struct Case {
+    const char* name;
+    Rgba left, right;
+    OutputFormat format;
+    bool lossless;
+  };
+  const Rgba grey{90, 140, 200, 255};
+  const Rgba orange{250, 120, 20, 255};
+  for (const Case& c : std::vector<Case>{{"opaque webp", grey, orange, OutputFormat::webp, false},
+                                         {"opaque lossless webp", grey, orange, OutputFormat::webp, true},
+                                         {"translucent webp", grey, {0, 255, 0, 128}, OutputFormat::webp, false},
+                                         {"opaque avif", grey, orange, OutputFormat::avif, false},
+                                         {"translucent avif", grey, {0, 255, 0, 128}, OutputFormat::avif, false}}) {
+    SCOPED_TRACE(c.name);
+    const Bytes copied = encodeImage(test::halvesCanvas(24, 16, c.left, c.right), c.format, 0.75, c.lossless).bytes;
+    const Bytes handed =
+        encodeImage(test::halvesCanvas(24, 16, c.left, c.right), c.format, 0.75, c.lossless, CancelToken()).bytes;
+    EXPECT_FALSE(handed.empty());
+    EXPECT_EQ(handed, copied);
+  }
+  EXPECT_TRUE(test::solidCanvas(3, 2, grey).opaque());
+  EXPECT_FALSE(picture.opaque());
+}
+
 TEST_F(ImageEncoding, WebAndAvifRefuseMoreThanSixteenMegapixelsButPngTakesThem) {
   const Canvas large(5000, 4000);
   for (OutputFormat format : {OutputFormat::webp, OutputFormat::avif}) {

@@ -62,7 +62,7 @@ Canvas renderOutputFrame(const RenderItem& item, const OutputSettings& settings,
     drawn = placement(geometry, zoom, item.facts.width, item.facts.height);
     size = shrunkSize(item, *drawn);
   }
-  const Canvas picture = sourcePicture(item, seconds, size);
+  Canvas picture = sourcePicture(item, seconds, size);
   // A still decoded smaller (in the JPEG DCT) goes where the whole picture
   // would: its rounded sides must not shift the placement.
   const bool stillInPlace = isStillImage(item.facts) && drawn.has_value();
@@ -71,13 +71,19 @@ Canvas renderOutputFrame(const RenderItem& item, const OutputSettings& settings,
   }
 
   checkCanvasSize(W, H);
-  Canvas canvas(geometry.width, geometry.height);
   const bool backgroundApplies = isImageFormat(settings.format) || settings.format == OutputFormat::gif;
   const std::optional<OutputBackground> background =
       backgroundApplies ? settings.outputBackground : std::optional<OutputBackground>();
-  if (!isStillImage(item.facts) && !background) canvas.fill(Rgb{0, 0, 0});
-
-  canvas.drawPicture(picture, drawn->x, drawn->y, drawn->width, drawn->height);
+  const bool blackUnder = !isStillImage(item.facts) && !background;
+  // A picture that covers the canvas pixel for pixel becomes the canvas:
+  // drawing it onto a fresh, transparent one would only copy it.
+  const bool pictureIsCanvas = !blackUnder && drawn->x == 0 && drawn->y == 0 && picture.width() == geometry.width &&
+                               picture.height() == geometry.height && drawn->width == W && drawn->height == H;
+  Canvas canvas = pictureIsCanvas ? std::move(picture) : Canvas(geometry.width, geometry.height);
+  if (!pictureIsCanvas) {
+    if (blackUnder) canvas.fill(Rgb{0, 0, 0});
+    canvas.drawPicture(picture, drawn->x, drawn->y, drawn->width, drawn->height);
+  }
 
   applyColorEditStep(canvas, settings);
   if (background && (!background->transparent || settings.format == OutputFormat::jpg)) {

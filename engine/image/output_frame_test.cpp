@@ -89,6 +89,23 @@ TEST_F(OutputFrame, GifZoomCropsAroundTheCentreAndOnlyForGif) {
   EXPECT_EQ(pixelAt(renderOutputFrame(item.item(), png, 0), 0, 0), (Rgba{0, 255, 0, 255}));
 }
 
+TEST_F(OutputFrame, PictureAtItsOwnSizeComesOutPixelForPixel) {
+  // Translucent and clear halves: nothing may be blended, darkened or filled.
+  const Rgba translucent{200, 40, 10, 128};
+  const StillItem item(test::halvesCanvas(20, 10, translucent, kClear));
+  const Canvas decoded = loadImage(item.file);
+  const Canvas out = renderOutputFrame(item.item(), sized(OutputFormat::png, 20, 10, "contain"), 0);
+  ASSERT_EQ(out.width(), 20);
+  ASSERT_EQ(out.height(), 10);
+  EXPECT_EQ(out.readRgba(), decoded.readRgba());
+  EXPECT_EQ(pixelAt(out, 15, 5), kClear);
+
+  // A background still goes under it.
+  OutputSettings settings = sized(OutputFormat::png, 20, 10, "contain");
+  settings.outputBackground = OutputBackground{"#00ff00", false};
+  EXPECT_EQ(pixelAt(renderOutputFrame(item.item(), settings, 0), 15, 5), (Rgba{0, 255, 0, 255}));
+}
+
 TEST_F(OutputFrame, BackgroundFillsPaddingUnlessTransparentExceptForJpeg) {
   OutputSettings settings = sized(OutputFormat::png, 20, 20, "contain");
   settings.outputBackground = OutputBackground{"#ff0000", true};

@@ -1,9 +1,22 @@
 #pragma once
-// A decoded picture as plain straight RGBA bytes, as the image codec worker
-// hands it back.
+// Pictures as the image codec worker takes and gives them: plain rows of
+// straight RGBA (or BGRA) bytes.
+#include <cstdint>
+
 #include "engine/bytes.hpp"
 
 namespace corvelo {
+
+// Straight (not premultiplied) pixels handed to an encoder: `height` rows of
+// `width` pixels, 4 bytes each in R, G, B, A order, or B, G, R, A with `bgra`;
+// rows start `stride` bytes apart.
+struct PixelRows {
+  const std::uint8_t* data = nullptr;
+  int width = 0;
+  int height = 0;
+  int stride = 0;
+  bool bgra = false;
+};
 
 struct RgbaPixels {
   int width = 0;

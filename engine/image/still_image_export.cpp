@@ -9,10 +9,10 @@ namespace corvelo {
 
 EncodedImage exportStillImage(const RenderItem& item, const OutputSettings& settings, const CancelToken& cancel) {
   const double seconds = isStillImage(item.facts) ? 0 : frameTimeOf(item.facts, settings);
-  const Canvas canvas = renderOutputFrame(item, settings, seconds);
+  Canvas canvas = renderOutputFrame(item, settings, seconds);
   if (cancel.cancelled()) throw Cancelled("Cancelled");
-  EncodedImage encoded =
-      encodeImage(canvas, settings.format, imageEncoderQuality(settings), settings.webpLossless.value_or(false), cancel);
+  EncodedImage encoded = encodeImage(std::move(canvas), settings.format, imageEncoderQuality(settings),
+                                     settings.webpLossless.value_or(false), cancel);
   if (cancel.cancelled()) throw Cancelled("Cancelled");
   return encoded;
 }

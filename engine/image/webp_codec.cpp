@@ -62,18 +62,19 @@ extern "C" int keepGoing(int, const WebPPicture* picture) {
 
 }  // namespace
 
-Bytes encodeWebp(const std::uint8_t* rgba, int width, int height, int quality, bool lossless,
-                 const CancelToken& stop) {
+Bytes encodeWebp(const PixelRows& pixels, int quality, bool lossless, const CancelToken& stop) {
   const WebPConfig config = webpEncoderConfig(quality, lossless);
   if (!WebPValidateConfig(&config)) throw Failure("Image encoding failed.");
   WebPPicture picture;
   if (!WebPPictureInit(&picture)) throw Failure("Image encoding failed.");
   std::unique_ptr<WebPPicture, PictureFree> owner(&picture);
-  picture.width = width;
-  picture.height = height;
+  picture.width = pixels.width;
+  picture.height = pixels.height;
   // Lossless works on ARGB; lossy on YUV, converted here once.
   picture.use_argb = config.lossless;
-  if (!WebPPictureImportRGBA(&picture, rgba, width * 4)) throw std::bad_alloc();
+  const int imported = pixels.bgra ? WebPPictureImportBGRA(&picture, pixels.data, pixels.stride)
+                                   : WebPPictureImportRGBA(&picture, pixels.data, pixels.stride);
+  if (!imported) throw std::bad_alloc();
   Bytes encoded;
   picture.writer = appendToBytes;
   picture.custom_ptr = &encoded;

@@ -15,9 +15,9 @@ namespace corvelo {
 // The encoder configuration, every field set: `quality` 0–100, lossless or not.
 WebPConfig webpEncoderConfig(int quality, bool lossless);
 
-// Encodes width × height straight RGBA pixels. `stop` aborts the encoder
-// between its steps. Fails with "Image encoding failed." when nothing comes out.
-Bytes encodeWebp(const std::uint8_t* rgba, int width, int height, int quality, bool lossless, const CancelToken& stop);
+// Encodes the pixels. `stop` aborts the encoder between its steps. Fails
+// with "Image encoding failed." when nothing comes out.
+Bytes encodeWebp(const PixelRows& pixels, int quality, bool lossless, const CancelToken& stop);
 
 // Decodes a WebP file (`maxPixels` bounds the picture) to straight RGBA;
 // nothing when it cannot.

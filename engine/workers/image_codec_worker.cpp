@@ -6,6 +6,7 @@
 
 #include "engine/failure.hpp"
 #include "engine/image/avif_codec.hpp"
+#include "engine/image/canvas.hpp"
 #include "engine/image/webp_codec.hpp"
 #include "engine/workers/codec_worker.hpp"
 
@@ -27,15 +28,21 @@ ImageCodecReply encode(const ImageCodecRequest& request, const CancelToken& stop
   if (std::int64_t{request.width} * request.height > kCodecEncodePixelLimit) {
     throw Failure("Web image encoding is limited to 16 megapixels; resize the image first.");
   }
-  if (request.width <= 0 || request.height <= 0 ||
-      request.pixels.size() != static_cast<std::size_t>(request.width) * request.height * 4) {
-    throw Failure("Image encoding failed.");
-  }
+  const Canvas* canvas = request.canvas.get();
+  const bool sized = canvas != nullptr ? canvas->width() == request.width && canvas->height() == request.height
+                                       : request.pixels.size() == static_cast<std::size_t>(request.width) * request.height * 4;
+  if (request.width <= 0 || request.height <= 0 || !sized) throw Failure("Image encoding failed.");
   const bool webp = request.format == "webp";
   if (!webp && !avifCanEncode()) throw Failure("Image codec could not load.");
-  Bytes bytes = webp ? encodeWebp(request.pixels.data(), request.width, request.height, request.quality,
-                                  request.lossless, stop)
-                     : encodeAvif(request.pixels.data(), request.width, request.height, request.quality);
+  PixelRows rows{request.pixels.data(), request.width, request.height, request.width * 4, false};
+  Bytes straight;
+  if (canvas != nullptr && canvas->opaque()) {
+    rows = PixelRows{canvas->row(0), request.width, request.height, canvas->stride(), true};
+  } else if (canvas != nullptr) {
+    straight = canvas->readRgba();
+    rows.data = straight.data();
+  }
+  Bytes bytes = webp ? encodeWebp(rows, request.quality, request.lossless, stop) : encodeAvif(rows, request.quality);
   return ImageCodecReply{std::move(bytes), 0, 0, {}};
 }
 

@@ -9,6 +9,10 @@
 #include "engine/transcode/cancel_token.hpp"
 
 namespace corvelo {
+class Canvas;
+}
+
+namespace corvelo {
 
 inline constexpr std::chrono::milliseconds kImageCodecTimeout{90'000};
 inline constexpr std::int64_t kCodecDecodePixelLimit = 24'000'000;
@@ -20,6 +24,9 @@ struct ImageCodecRequest {
   int width = 0;              // encode: size of `pixels`
   int height = 0;
   Bytes pixels;               // encode: straight RGBA, rows top to bottom
+  // encode, instead of `pixels`: the canvas itself, read on the worker
+  // (opaque rows go to the encoder as they are).
+  std::shared_ptr<const Canvas> canvas;
   int quality = 0;            // encode: 0–100
   bool lossless = false;      // encode, WebP only
   SharedBytes bytes;          // decode: the whole encoded file
