@@ -38,7 +38,7 @@ struct SectionEncodings {
 // The original side plays in MP4, or in WebM where the output is WebM or
 // H.264 cannot be encoded.
 std::string referenceFormat(const std::string& format) {
-  const bool webm = format == "webm" || (format == "gif" && !platformEncoderCapabilities().h264);
+  const bool webm = format == "webm" || (format == "gif" && !platformCanEncode(EncoderCodec::h264));
   return webm ? "webm" : "mp4";
 }
 

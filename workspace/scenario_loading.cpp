@@ -12,8 +12,7 @@ namespace corvelo {
 namespace {
 
 std::string preferredAudioFormat() {
-  const EncoderCapabilities& encoders = platformEncoderCapabilities();
-  return encoders.aac ? "m4a" : encoders.opus ? "ogg" : "";
+  return platformCanEncode(EncoderCodec::aac) ? "m4a" : platformCanEncode(EncoderCodec::opus) ? "ogg" : "";
 }
 
 }  // namespace

@@ -50,6 +50,23 @@ VideoChoice defaultVideoFormat(const SourceFacts& facts, const EncoderCapabiliti
           "audio output."};
 }
 
+// The platform's encoders as far as defaultVideoFormat reads them. A source in
+// MP4 or WebM whose container can be produced here keeps it, so the other
+// container's encoders are not opened (VP9's open is the slowest).
+EncoderCapabilities encodersForChoice(const SourceFacts& facts) {
+  EncoderCapabilities asked;
+  if (sameName(facts.inputFormat, "mp4")) {
+    asked.h264 = platformCanEncode(EncoderCodec::h264);
+    asked.aac = facts.audio && asked.h264 && platformCanEncode(EncoderCodec::aac);
+    if (canProduce(OutputFormat::mp4, facts.audio, asked)) return asked;
+  } else if (sameName(facts.inputFormat, "webm")) {
+    asked.vp9 = platformCanEncode(EncoderCodec::vp9);
+    asked.opus = facts.audio && asked.vp9 && platformCanEncode(EncoderCodec::opus);
+    if (canProduce(OutputFormat::webm, facts.audio, asked)) return asked;
+  }
+  return platformEncoderCapabilities();
+}
+
 // The largest even width not above the source's, at least 2.
 double evenWidthBelow(double width) { return std::max(2.0, 2 * std::floor(width / 2)); }
 
@@ -108,11 +125,10 @@ NewItemSettings settingsForNewItem(const SourceFacts& facts,
 
 NewItemSettings settingsForNewItem(const SourceFacts& facts,
                                    const std::optional<std::string>& notice) {
-  // Asking the encoders opens H.264 and VP9 at 1280 × 720: only a video's
-  // default container depends on the answer, so other sources skip it.
+  // Asking the encoders opens them at 1280 × 720: only a video's default
+  // container depends on the answer, so other sources skip it.
   const bool needsEncoders = facts.kind == SourceKind::video && !isAnimatedGif(facts);
-  return settingsForNewItem(facts, notice,
-                            needsEncoders ? platformEncoderCapabilities() : EncoderCapabilities{});
+  return settingsForNewItem(facts, notice, needsEncoders ? encodersForChoice(facts) : EncoderCapabilities{});
 }
 
 }  // namespace corvelo

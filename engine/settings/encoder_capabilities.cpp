@@ -1,5 +1,8 @@
 #include "engine/settings/encoder_capabilities.hpp"
 
+#include <cstddef>
+#include <mutex>
+
 #include "engine/media/ffmpeg_handles.hpp"
 
 namespace corvelo {
@@ -58,20 +61,40 @@ bool canEncodeAudio(const char* encoderName, int sampleRate, int channels) {
   });
 }
 
+bool probeEncoder(EncoderCodec codec) {
+  switch (codec) {
+    case EncoderCodec::h264:
+      return canEncodeVideo("libx264", 1280, 720);
+    case EncoderCodec::vp9:
+      return canEncodeVideo("libvpx-vp9", 1280, 720);
+    case EncoderCodec::aac:
+      return canEncodeAudio("aac", 48000, 2);
+    case EncoderCodec::opus:
+      return canEncodeAudio("libopus", 48000, 2);
+  }
+  return false;
+}
+
 }  // namespace
 
 EncoderCapabilities probeEncoders() {
-  EncoderCapabilities answer;
-  answer.h264 = canEncodeVideo("libx264", 1280, 720);
-  answer.vp9 = canEncodeVideo("libvpx-vp9", 1280, 720);
-  answer.aac = canEncodeAudio("aac", 48000, 2);
-  answer.opus = canEncodeAudio("libopus", 48000, 2);
-  return answer;
+  return {probeEncoder(EncoderCodec::h264), probeEncoder(EncoderCodec::vp9), probeEncoder(EncoderCodec::aac),
+          probeEncoder(EncoderCodec::opus)};
 }
 
-const EncoderCapabilities& platformEncoderCapabilities() {
-  static const EncoderCapabilities answer = probeEncoders();
-  return answer;
+bool platformCanEncode(EncoderCodec codec) {
+  // Opening an encoder costs tens of milliseconds (VP9's most), so each is
+  // asked only when a caller needs its answer.
+  static std::once_flag asked[4];
+  static bool answers[4];
+  const auto index = static_cast<std::size_t>(codec);
+  std::call_once(asked[index], [&] { answers[index] = probeEncoder(codec); });
+  return answers[index];
+}
+
+EncoderCapabilities platformEncoderCapabilities() {
+  return {platformCanEncode(EncoderCodec::h264), platformCanEncode(EncoderCodec::vp9),
+          platformCanEncode(EncoderCodec::aac), platformCanEncode(EncoderCodec::opus)};
 }
 
 }  // namespace corvelo

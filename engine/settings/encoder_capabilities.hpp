@@ -15,7 +15,13 @@ struct EncoderCapabilities {
 // closed again.
 EncoderCapabilities probeEncoders();
 
-// probeEncoders, asked once per process on first use; safe from any thread.
-const EncoderCapabilities& platformEncoderCapabilities();
+enum class EncoderCodec { h264, vp9, aac, opus };
+
+// Whether one of the codecs above can be encoded here, asked once per process
+// on first use (a test open, as above); safe from any thread.
+bool platformCanEncode(EncoderCodec codec);
+
+// All four, each asked as platformCanEncode asks it.
+EncoderCapabilities platformEncoderCapabilities();
 
 }  // namespace corvelo
