@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <future>
 #include <stdexcept>
 
 #include "engine/failure.hpp"
@@ -63,10 +64,19 @@ EncodedFile exportGifWith(const SourceFacts& item, const OutputSettings& setting
   const auto width = static_cast<std::size_t>(g.width);
   Bytes indices(width * static_cast<std::size_t>(g.height));
   Bytes row(width * 4);
+  // Frame k + 1 is drawn on a thread of its own while frame k is quantized
+  // and compressed here, so the decoder is kept fed while the other core
+  // turns the last frame into GIF bytes. Frames are still drawn one at a
+  // time and in order; a frame in flight is waited for before leaving.
+  const auto drawFrame = [&](int k) {
+    const double time = settings.start + static_cast<double>(k) / fps;
+    return std::async(std::launch::async, [&render, time] { return render(time); });
+  };
+  std::future<Canvas> next = drawFrame(0);
   for (int k = 0; k < frames; ++k) {
     throwIfCancelled(cancel);
-    const double time = settings.start + static_cast<double>(k) / fps;
-    const Canvas frame = render(time);
+    const Canvas frame = next.get();
+    if (k + 1 < frames && !cancel.cancelled()) next = drawFrame(k + 1);
     if (frame.width() != g.width || frame.height() != g.height) {
       throw std::logic_error("GIF frame does not have the output size");
     }

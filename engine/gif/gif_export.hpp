@@ -16,6 +16,7 @@ namespace corvelo {
 inline constexpr const char* kGifMimeType = "image/gif";
 
 // Draws the output picture (layers included) at a time on the source timeline.
+// Called for one frame at a time, in order, each call on a thread of its own.
 using GifFrameRenderer = std::function<Canvas(double seconds)>;
 
 // The GIF ("image/gif") of the item's trim. Fails with the sentences of the

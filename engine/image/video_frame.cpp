@@ -50,7 +50,38 @@ class FrameConverter {
  public:
   // A canvas of width × height, the picture shrunk to it when smaller.
   Canvas convert(const AVFrame& frame, int width, int height) {
-    SwsContext* scaler = scalerFor(frame, width, height);
+    // 4:2:0 pictures are shrunk in their own planes first, chroma straight
+    // to the full output size, and turned into colour at that size. Done in
+    // one step, swscale works each output pixel's chroma out through the
+    // whole shrinking filter in plain C, which costs more than decoding.
+    const auto format = static_cast<AVPixelFormat>(frame.format);
+    const bool shrinks = width != frame.width || height != frame.height;
+    if (shrinks && (format == AV_PIX_FMT_YUV420P || format == AV_PIX_FMT_YUVJ420P)) {
+      FramePtr& shrunk = planes_;
+      if (shrunk->width != width || shrunk->height != height || shrunk->format != planesFor(format)) {
+        av_frame_unref(shrunk.get());
+        shrunk->width = width;
+        shrunk->height = height;
+        shrunk->format = planesFor(format);
+        if (av_frame_get_buffer(shrunk.get(), 0) < 0) throw std::bad_alloc();
+      }
+      shrunk->colorspace = frame.colorspace;
+      shrunk->color_range = frame.color_range;
+      if (sws_scale_frame(scalerFor(frame, width, height, planesFor(format)), shrunk.get(), &frame) < 0) {
+        throw Failure("No frame at this time.");
+      }
+      return toCanvas(*shrunk, width, height);
+    }
+    return toCanvas(frame, width, height);
+  }
+
+ private:
+  static AVPixelFormat planesFor(AVPixelFormat format) {
+    return format == AV_PIX_FMT_YUVJ420P ? AV_PIX_FMT_YUVJ444P : AV_PIX_FMT_YUV444P;
+  }
+
+  Canvas toCanvas(const AVFrame& frame, int width, int height) {
+    SwsContext* scaler = scalerFor(frame, width, height, AV_PIX_FMT_BGRA);
     Canvas picture(width, height);
     // The canvas's rows as the scaler's destination, owned by the canvas.
     FramePtr destination = makeFrame();
@@ -72,12 +103,11 @@ class FrameConverter {
     return picture;
   }
 
- private:
   struct Key {
     int width, height, format;
     AVColorSpace colorspace;
     AVColorRange range;
-    int outWidth, outHeight;
+    int outWidth, outHeight, outFormat;
     bool operator==(const Key&) const = default;
   };
   struct Kept {
@@ -86,25 +116,25 @@ class FrameConverter {
   };
 
   // A preview and an export drawing one file at two sizes in turn each keep
-  // their scaler.
-  static constexpr std::size_t kKeptScalers = 2;
+  // their scalers (two each when shrinking in planes first).
+  static constexpr std::size_t kKeptScalers = 4;
 
   static void leaveToCanvas(void*, std::uint8_t*) {}
 
-  SwsContext* scalerFor(const AVFrame& frame, int width, int height) {
-    const Key key{frame.width, frame.height, frame.format, frame.colorspace, frame.color_range, width, height};
+  SwsContext* scalerFor(const AVFrame& frame, int width, int height, AVPixelFormat outFormat) {
+    const Key key{frame.width, frame.height, frame.format, frame.colorspace, frame.color_range, width, height, outFormat};
     auto found = std::find_if(kept_.begin(), kept_.end(), [&](const Kept& k) { return k.key == key; });
     if (found == kept_.end()) {
       // Drop the least recently used first, so that two never live beyond the limit.
       if (kept_.size() >= kKeptScalers) kept_.pop_back();
-      kept_.insert(kept_.begin(), Kept{key, makeScaler(frame, width, height)});
+      kept_.insert(kept_.begin(), Kept{key, makeScaler(frame, width, height, outFormat)});
     } else if (found != kept_.begin()) {
       std::rotate(kept_.begin(), found, found + 1);
     }
     return kept_.front().scaler.get();
   }
 
-  static SwsPtr makeScaler(const AVFrame& frame, int width, int height) {
+  static SwsPtr makeScaler(const AVFrame& frame, int width, int height, AVPixelFormat outFormat) {
     SwsPtr scaler(sws_alloc_context());
     if (!scaler) throw std::bad_alloc();
     SwsContext* s = scaler.get();
@@ -118,18 +148,22 @@ class FrameConverter {
     av_opt_set_int(s, "src_format", frame.format, 0);
     av_opt_set_int(s, "dstw", width, 0);
     av_opt_set_int(s, "dsth", height, 0);
-    av_opt_set_int(s, "dst_format", AV_PIX_FMT_BGRA, 0);
+    av_opt_set_int(s, "dst_format", outFormat, 0);
     av_opt_set_int(s, "sws_flags", flags, 0);
     av_opt_set_int(s, "threads", kScalerThreads, 0);
     if (sws_init_context(s, nullptr, nullptr) < 0) throw Failure("No frame at this time.");
     const int colourSpace = frame.colorspace == AVCOL_SPC_UNSPECIFIED ? SWS_CS_DEFAULT : frame.colorspace;
     const int fullRange = frame.color_range == AVCOL_RANGE_JPEG ? 1 : 0;
-    sws_setColorspaceDetails(s, sws_getCoefficients(colourSpace), fullRange, sws_getCoefficients(SWS_CS_DEFAULT), 1, 0,
+    // Planes to planes keep the source's matrix and range; colour comes after.
+    const bool toColour = outFormat == AV_PIX_FMT_BGRA;
+    sws_setColorspaceDetails(s, sws_getCoefficients(colourSpace), fullRange,
+                             sws_getCoefficients(toColour ? SWS_CS_DEFAULT : colourSpace), toColour ? 1 : fullRange, 0,
                              1 << 16, 1 << 16);
     return scaler;
   }
 
   std::vector<Kept> kept_;  // the most recently used first
+  FramePtr planes_ = makeFrame();  // a shrunk picture's planes, reused
 };
 
 // The coded picture carried to the display: the track's display matrix
