@@ -174,7 +174,7 @@ ConversionResult convertItem(const ConversionSource& item, const OutputSettings&
   checkTranscodeJob(job);
   // The conversion shares the caller's signal, so raising it stops the
   // running conversion at its next frame.
-  TranscodeResult output = transcodeMedia(item.file.view(), job, {progress, {}, signal});
+  TranscodeResult output = transcodeMedia(item.file.bytes, job, {progress, {}, signal});
   dispatchCheckpoint(signal);
   return {output.bytes, output.mimeType, static_cast<std::int64_t>(output.bytes->size())};
 }

@@ -68,7 +68,7 @@ MediaFile playableAudio(const ConversionResult& encoded, OutputFormat format, do
   job.format = "wav";
   job.start = 0;
   job.end = seconds;
-  const TranscodeResult wav = transcodeMedia(*encoded.blob, job, {{}, {}, cancel});
+  const TranscodeResult wav = transcodeMedia(encoded.blob, job, {{}, {}, cancel});
   return fileOf(wav.bytes, wav.mimeType);
 }
 

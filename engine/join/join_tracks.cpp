@@ -11,7 +11,7 @@ void checkJoinTracks(const JoinItem& item) {
   const bool video = facts.kind == SourceKind::video;
   MediaInspection inspection;
   try {
-    inspection = inspectMedia(item.source.file.view());
+    inspection = inspectMedia(item.source.file.bytes);
   } catch (const Failure&) {
     // A file that no longer reads as media names itself in the sentence.
     throw Failure(video ? "No video frames decoded from " + name + "." : "No sound could be decoded from " + name + ".");

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/bytes.hpp"
+
 namespace corvelo {
 
 struct TrackInfo {
@@ -32,5 +34,10 @@ struct MediaInspection {
 // "Input has an unsupported or unrecognizable format." when no container
 // reader accepts it.
 MediaInspection inspectMedia(std::span<const std::uint8_t> bytes);
+
+// The same for bytes shared between their users. The answer is kept while
+// the bytes live (for the last few files), so a source inspected when it is
+// added is not read again by its conversions and preview sections.
+MediaInspection inspectMedia(const SharedBytes& bytes);
 
 }  // namespace corvelo

@@ -183,6 +183,23 @@ TEST_F(MediaInspectionTest, GivesTheMeanRateOfAVariableFrameRateVideo) {
   EXPECT_NEAR(*inspection.tracks[0].frameRate, 20 / (0.9 + 1.0 / 30), 0.05);
 }
 
+// Shared bytes are inspected once while they live; bytes that come after
+// them, which may sit where the released ones were, are inspected afresh.
+TEST_F(MediaInspectionTest, SharedBytesAreAnsweredForWhatTheyHold) {
+  auto wav = std::make_shared<const Bytes>(file("tone.wav"));
+  const MediaInspection first = inspectMedia(wav);
+  EXPECT_EQ(first.inputFormat, "WAVE");
+  EXPECT_EQ(inspectMedia(wav).duration, first.duration);
+  const std::size_t size = wav->size();
+  wav.reset();
+
+  const auto other = std::make_shared<const Bytes>(file("clip.mp4"));
+  const MediaInspection second = inspectMedia(other);
+  EXPECT_EQ(second.inputFormat, "MP4");
+  EXPECT_EQ(second.tracks.size(), 2u);
+  EXPECT_THROW(inspectMedia(std::make_shared<const Bytes>(Bytes(size, 0))), Failure);
+}
+
 TEST_F(MediaInspectionTest, SwapsTheDisplaySizeOfARotatedVideo) {
   const Bytes bytes =
       test::makeMedia(*folder_, "rotated.mp4", "-i '" + path("clip.mp4") + "' -c copy -metadata:s:v:0 rotate=90");

@@ -63,7 +63,7 @@ ProbedSource probeAudioVideoSource(const MediaFile& original) {
   probed.file = preferStereoTrack(original);
   if (probed.file.bytes != original.bytes) probed.notice = kStereoNotice;
 
-  const MediaInspection inspection = inspectMedia(probed.file.view());
+  const MediaInspection inspection = inspectMedia(probed.file.bytes);
   const TrackInfo* video = firstTrack(inspection, "video");
   const TrackInfo* audio = firstTrack(inspection, "audio");
   if (!std::isfinite(inspection.duration) || !(inspection.duration > 0)) {

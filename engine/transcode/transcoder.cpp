@@ -75,18 +75,13 @@ class ProgressReporter {
   double last_ = -1;
 };
 
-}  // namespace
-
-TranscodeResult transcodeMedia(std::span<const std::uint8_t> source, const TranscodeJob& job,
-                               const TranscodeCallbacks& callbacks) {
-  checkTranscodeJob(job);
-  const auto begun = std::chrono::steady_clock::now();
+// `inspection` is the source's: its tracks and length.
+TranscodeResult transcode(std::span<const std::uint8_t> source, const MediaInspection& inspection,
+                          const TranscodeJob& job, const TranscodeCallbacks& callbacks,
+                          std::chrono::steady_clock::time_point begun) {
   const OutputKind kind = outputKindOf(job.format);
   const bool videoOutput = isVideoOutput(job.format);
   const CancelToken& cancel = callbacks.cancel;
-
-  // The source's tracks and length.
-  const MediaInspection inspection = inspectMedia(source);
   const auto videoTracks = std::count_if(inspection.tracks.begin(), inspection.tracks.end(),
                                          [](const TrackInfo& track) { return track.type == "video"; });
   const auto audioTracks = static_cast<long>(inspection.tracks.size()) - videoTracks;
@@ -272,6 +267,23 @@ TranscodeResult transcodeMedia(std::span<const std::uint8_t> source, const Trans
   report.elapsedMs = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - begun).count();
   result.bytes = std::move(bytes);
   return result;
+}
+
+}  // namespace
+
+TranscodeResult transcodeMedia(std::span<const std::uint8_t> source, const TranscodeJob& job,
+                               const TranscodeCallbacks& callbacks) {
+  checkTranscodeJob(job);
+  const auto begun = std::chrono::steady_clock::now();
+  return transcode(source, inspectMedia(source), job, callbacks, begun);
+}
+
+TranscodeResult transcodeMedia(const SharedBytes& source, const TranscodeJob& job,
+                               const TranscodeCallbacks& callbacks) {
+  checkTranscodeJob(job);
+  const auto begun = std::chrono::steady_clock::now();
+  const std::span<const std::uint8_t> bytes = source ? std::span<const std::uint8_t>(*source) : std::span<const std::uint8_t>();
+  return transcode(bytes, inspectMedia(source), job, callbacks, begun);
 }
 
 }  // namespace corvelo

@@ -6,6 +6,7 @@
 #include <functional>
 #include <span>
 
+#include "engine/bytes.hpp"
 #include "engine/transcode/cancel_token.hpp"
 #include "engine/transcode/transcode_job.hpp"
 #include "engine/transcode/transcode_result.hpp"
@@ -25,6 +26,10 @@ struct TranscodeCallbacks {
 // output checks, or Cancelled("Conversion has been canceled."). Nothing is
 // returned unless the output has been read back and passed every check.
 TranscodeResult transcodeMedia(std::span<const std::uint8_t> source, const TranscodeJob& job,
+                               const TranscodeCallbacks& callbacks = {});
+// The same for shared bytes, whose inspection is read once for all their
+// conversions (see inspectMedia).
+TranscodeResult transcodeMedia(const SharedBytes& source, const TranscodeJob& job,
                                const TranscodeCallbacks& callbacks = {});
 
 }  // namespace corvelo

@@ -171,7 +171,10 @@ describe("Corvelo export screen", () => {
     assert.equal(download.suggestedFilename(), "holiday- take 1.mp4");
     assert.equal(videoWidth(await download.path()), 160);
 
-    // A second run, cancelled while it converts: no save starts.
+    // A second run, cancelled while it converts: no save starts. It is made
+    // large enough to be still converting when the click arrives.
+    await panel.getByRole("spinbutton", { name: "Batch output width" }).fill("1920");
+    await page.waitForFunction(() => document.querySelector('[aria-label="Batch output width"]')?.value === "1920");
     await page.getByRole("button", { name: "Export 1 file" }).click();
     await page.getByRole("button", { name: "Cancel export" }).click();
     await page.getByRole("status").filter({ hasText: "Export cancelled; no automatic save started." }).waitFor({ timeout: 60_000 });
