@@ -242,6 +242,7 @@ class VideoReader {
   // The frame showing at `seconds`, clamped as renderVideoFrame describes.
   Canvas frameAt(double seconds, double duration, std::optional<FrameSize> size) {
     const double target = targetOf(seconds, duration);
+    noteStep(target);
     if (!readsOnTo(target)) {
       seekBefore(target);
     } else if (target > target_ && threads_ != DecoderThreads::frames) {
@@ -258,6 +259,7 @@ class VideoReader {
       readForward(target);
     }
     // (An earlier time that still shows the same frame needs no reading.)
+    if (passedOverShows(target)) seekBefore(target);  // the series changed its pace: read it all
     target_ = target;
     return shownPicture(size);
   }
@@ -343,6 +345,8 @@ class VideoReader {
   }
 
   void restart() {
+    steadySteps_ = 0;
+    passedOver_.clear();
     avcodec_flush_buffers(decoder_.get());
     av_frame_unref(shown_.get());
     av_frame_unref(next_.get());
@@ -366,6 +370,7 @@ class VideoReader {
   // Decodes on and keeps the last frame at or before `target`; stops at the
   // first frame after it, which is kept for the next call.
   void readForward(double target) {
+    reading_ = target;
     if (haveNext_) {
       if (!showsAt(*next_, target)) return;
       take(next_);
@@ -400,11 +405,52 @@ class VideoReader {
         avcodec_send_packet(decoder_.get(), nullptr);
         flushed_ = true;
       } else {
-        if (packet_->stream_index == stream_->index) avcodec_send_packet(decoder_.get(), packet_.get());
+        if (packet_->stream_index == stream_->index) {
+          const bool unseen = unseenInSeries(*packet_);
+          // The decoder drops such a picture only when no other refers to it.
+          decoder_->skip_frame = unseen ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
+          if (unseen) passedOver_.push_back(packet_->pts);
+          avcodec_send_packet(decoder_.get(), packet_.get());
+        }
         av_packet_unref(packet_.get());
       }
     }
     return false;
+  }
+
+  // Times asked at a steady pace (three equal steps forward in a row, as an
+  // export at a frame rate asks them) form a series; pictures that show at
+  // none of its times need not be decoded.
+  void noteStep(double target) {
+    const double step = target - target_;
+    const bool steady = std::isfinite(step) && step > 0 && std::abs(step - step_) < 1e-6;
+    steadySteps_ = steady ? steadySteps_ + 1 : 0;
+    step_ = step;
+  }
+
+  // Whether the packet's picture starts after the time being read and ends
+  // before the series' next time after its start: no time of the series
+  // shows it. Packets without a time or a length are always decoded.
+  bool unseenInSeries(const AVPacket& packet) const {
+    if (steadySteps_ < 2 || packet.pts == AV_NOPTS_VALUE || packet.duration <= 0) return false;
+    const double from = static_cast<double>(packet.pts) * timeBase_;
+    const double to = static_cast<double>(packet.pts + packet.duration) * timeBase_;
+    if (from <= reading_ + kTimeTolerance) return false;
+    const double next = reading_ + std::ceil((from - kTimeTolerance - reading_) / step_) * step_;
+    return next > to + kTimeTolerance;
+  }
+
+  // Whether a picture passed over might be the one showing at `target`: one
+  // later than the shown frame and not after `target`. That happens only
+  // when the times leave the series' pace.
+  bool passedOverShows(double target) {
+    const double shownAt = haveShown_ && shown_->best_effort_timestamp != AV_NOPTS_VALUE
+                               ? static_cast<double>(shown_->best_effort_timestamp) * timeBase_
+                               : -INFINITY;
+    std::erase_if(passedOver_, [&](std::int64_t pts) { return static_cast<double>(pts) * timeBase_ <= shownAt; });
+    return std::any_of(passedOver_.begin(), passedOver_.end(), [&](std::int64_t pts) {
+      return static_cast<double>(pts) * timeBase_ <= target + kTimeTolerance;
+    });
   }
 
   // Makes `frame` the shown one and leaves it empty.
@@ -435,6 +481,10 @@ class VideoReader {
   bool ended_ = false;    // and every frame came out
   double target_ = -INFINITY;
   double decodedUpTo_ = -INFINITY;  // the latest time stamp decoded since the last seek
+  double reading_ = -INFINITY;      // the time readForward reads to
+  double step_ = 0;                 // the last step forward between asked times
+  int steadySteps_ = 0;             // equal steps before it, since the last seek
+  std::vector<std::int64_t> passedOver_;  // stamps of packets decoded only if referred to
   FrameConverter converter_;
 };
 

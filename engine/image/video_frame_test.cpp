@@ -105,6 +105,28 @@ TEST_F(VideoFrame, KeptReaderDrawsTheSameFramesAsAFreshOpen) {
   }
 }
 
+// In a clip whose B pictures nothing refers to, a steady series of times
+// lets the decoder drop the pictures none of its times shows; a time off
+// the series' pace that falls on one of them must still show it.
+TEST_F(VideoFrame, SteadySeriesPassesOverUnshownPicturesAndFindsThemWhenLeft) {
+  const Bytes clip =
+      test::makeMedia(folder_, "b-pictures.mp4", numberedClip("N") + " -x264-params b-pyramid=none:b-adapt=0");
+  ASSERT_FALSE(clip.empty());
+  struct Case {
+    const char* name;
+    std::vector<double> times;
+  };
+  const std::vector<Case> cases{
+      {"off the pace onto a dropped picture", {0, 0.3, 0.6, 0.9, 1.2, 1.5, 1.8, 2.1, 2.25, 2.4, 2.7, 3.0, 3.3, 3.45, 3.6}},
+      {"a pace finer than the frames", {4.0, 4.05, 4.1, 4.15, 4.2, 4.25, 4.3, 4.35, 4.4}},
+      {"a series, then back", {5.0, 5.3, 5.6, 5.9, 6.2, 6.5, 6.1, 6.4, 6.7}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    expectSeries(std::make_shared<const Bytes>(clip), c.times);
+  }
+}
+
 TEST_F(VideoFrame, AskedSizesShrinkButNeverEnlarge) {
   struct Case {
     std::optional<FrameSize> asked;
