@@ -51,6 +51,9 @@ describe("Ask Corvelo AI", () => {
     const files = [0, 90, 180].map((blue, i) => ({ name: `still-${i}.png`, mimeType: "image/png", buffer: makePng(400, 300, blue) }));
     const { page, problems } = await openWithFiles(session.context, session.server.origin, files);
     await page.getByRole("heading", { name: "Batch Editor" }).waitFor();
+    // The request runs over the selection as it stands: all three must have arrived,
+    // or the run ends with "Selection changed".
+    await page.getByRole("button", { name: "Reorder still-2.png" }).waitFor();
     const composer = composerOf(page);
     await composer.getByPlaceholder("Try “optimize these images for under 250 KB each”").waitFor();
     await ask(page, "What should the output do?", "optimize these images for under 50 KB each");
