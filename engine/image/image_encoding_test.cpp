@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "engine/failure.hpp"
 #include "engine/image/avif_codec.hpp"
@@ -108,9 +109,10 @@ TEST_F(ImageEncoding, HandedOverCanvasEncodesLikeItsCopy) {
                                          {"opaque avif", grey, orange, OutputFormat::avif, false},
                                          {"translucent avif", grey, {0, 255, 0, 128}, OutputFormat::avif, false}}) {
     SCOPED_TRACE(c.name);
-    const Bytes copied = encodeImage(test::halvesCanvas(24, 16, c.left, c.right), c.format, 0.75, c.lossless).bytes;
-    const Bytes handed =
-        encodeImage(test::halvesCanvas(24, 16, c.left, c.right), c.format, 0.75, c.lossless, CancelToken()).bytes;
+    const Canvas kept = test::halvesCanvas(24, 16, c.left, c.right);
+    const Bytes copied = encodeImage(kept, c.format, 0.75, c.lossless, CancelToken()).bytes;
+    Canvas given = test::halvesCanvas(24, 16, c.left, c.right);
+    const Bytes handed = encodeImage(std::move(given), c.format, 0.75, c.lossless, CancelToken()).bytes;
     EXPECT_FALSE(handed.empty());
     EXPECT_EQ(handed, copied);
   }
