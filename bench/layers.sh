@@ -3,15 +3,16 @@
 # same export without layers and against ffmpeg's drawtext, overlay and
 # subtitles filters doing the same work: a 10 s 1080p clip to 720p MP4 with
 # a caption, a PNG logo and burned-in subtitles; and a 60 s clip with a 60 s
-# music bed mixed in, against the unlayered export. Runs alternate, three
-# rounds; medians and ratios are printed.
+# music bed mixed in, against the unlayered export. Each round starts with a
+# different command (BENCH_ROUNDS rounds, default 5); medians and ratios are
+# printed.
 set -euo pipefail
 corvelo=$(realpath "${1:-build/corvelo}")
 source "$(dirname "$0")/lib.sh"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
-rounds=3
+rounds=${BENCH_ROUNDS:-5}
 
 ffmpeg -nostdin -v error -f lavfi -i "testsrc2=size=1920x1080:rate=30:duration=10" \
   -f lavfi -i "sine=frequency=440:sample_rate=48000:duration=10" -ac 2 \
@@ -37,12 +38,18 @@ peer=(ffmpeg -nostdin -v error -y -i clip.mp4 -i logo.png -filter_complex
       "${keys[@]}" -c:a aac -b:a 128000 -movflags +faststart)
 
 
-echo "10 s 1080p → 720p MP4: caption + PNG logo + subtitles ($rounds rounds, alternating)"
+echo "10 s 1080p → 720p MP4: caption + PNG logo + subtitles ($rounds rounds, each starting with another command)"
+captioned() {
+  case $1 in
+    plain) run plain "$corvelo" convert clip.mp4 -o out/plain.mp4 "${video[@]}" ;;
+    layered) run layered "$corvelo" convert clip.mp4 -o out/layered.mp4 "${video[@]}" --set layers="$layers" ;;
+    ffmpeg) run ffmpeg "${peer[@]}" out/peer.mp4 ;;
+  esac
+}
+order=(plain layered ffmpeg)
 for round in $(seq "$rounds"); do
   rm -rf out && mkdir out
-  run plain "$corvelo" convert clip.mp4 -o out/plain.mp4 "${video[@]}"
-  run layered "$corvelo" convert clip.mp4 -o out/layered.mp4 "${video[@]}" --set layers="$layers"
-  run ffmpeg "${peer[@]}" out/peer.mp4
+  for k in 0 1 2; do captioned "${order[(round + k) % 3]}"; done
 done
 for name in plain layered ffmpeg; do
   printf '  %-28s median %6.2f s   (%s)\n' "$name" "$(tr ' ' '\n' <<<"${times[$name]}" | grep . | median)" "${times[$name]}"
@@ -54,12 +61,17 @@ echo "  layered ÷ plain $(ratio "$l" "$p") (goal ≤ 1.15), layered ÷ ffmpeg $
 
 echo "60 s 720p clip with a 60 s music bed mixed in, to M4A and to MP4 ($rounds rounds, alternating)"
 bed='[{"kind":"audio","file":"bed.wav","gain":0.5}]'
+bedded() {  # bedded FORMAT plain|bed
+  local extra=()
+  [[ $2 == bed ]] && extra=(--set layers="$bed")
+  run "$1-$2" "$corvelo" convert long.mp4 -o "out/$2.$1" --set format="$1" --set audioBitrate=128000 "${extra[@]}"
+}
 for round in $(seq "$rounds"); do
   rm -rf out && mkdir out
-  run m4a-plain "$corvelo" convert long.mp4 -o out/plain.m4a --set format=m4a --set audioBitrate=128000
-  run m4a-bed "$corvelo" convert long.mp4 -o out/bed.m4a --set format=m4a --set audioBitrate=128000 --set layers="$bed"
-  run mp4-plain "$corvelo" convert long.mp4 -o out/plain.mp4 --set format=mp4 --set audioBitrate=128000
-  run mp4-bed "$corvelo" convert long.mp4 -o out/bed.mp4 --set format=mp4 --set audioBitrate=128000 --set layers="$bed"
+  # Odd rounds run the plain export first, even rounds the one with the bed.
+  for format in m4a mp4; do
+    if ((round % 2)); then bedded $format plain; bedded $format bed; else bedded $format bed; bedded $format plain; fi
+  done
 done
 for name in m4a-plain m4a-bed mp4-plain mp4-bed; do
   printf '  %-28s median %6.2f s   (%s)\n' "$name" "$(tr ' ' '\n' <<<"${times[$name]}" | grep . | median)" "${times[$name]}"

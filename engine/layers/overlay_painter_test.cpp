@@ -4,6 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstring>
+
 #include "engine/failure.hpp"
 #include "engine/image/image_encoding.hpp"
 #include "engine/layers/anchor_position.hpp"
@@ -204,6 +206,37 @@ TEST(OverlayPainter, PlacesPicturesByWidthAnchorAndShrink) {
   const Ink placed = inkOf(painted({manual}, 1, 400, 200, &files));
   EXPECT_EQ(placed.left, 270);
   EXPECT_EQ(placed.top, 15);
+}
+
+// Video frames take layers straight in YUV: the colours match the
+// picture blended in RGB and converted, and pixels outside stay as they were.
+TEST(OverlayPainter, BlendsIntoVideoFramesWithTheRgbResult) {
+  LayerFiles files;
+  files.byId["logo"] = pngOf(100, 50, Rgb{255, 0, 0});
+  const json image = {{"kind", "image"}, {"start", 0}, {"end", 5}, {"anchor", "top-right"}, {"padding", 5},
+                      {"opacity", 0.5}, {"width", 25}, {"file", {{"id", "logo"}, {"name", "logo.png"}}}};
+  FramePtr frame = makeFrame();
+  frame->format = AV_PIX_FMT_YUV420P, frame->width = 400, frame->height = 200;
+  ASSERT_GE(av_frame_get_buffer(frame.get(), 0), 0);
+  const int fill[3] = {126, 128, 128};
+  for (int plane = 0; plane < 3; ++plane) {
+    std::memset(frame->data[plane], fill[plane], static_cast<std::size_t>(frame->linesize[plane]) * (plane ? 100 : 200));
+  }
+  OverlayPainter painter(readLayers({image}), &files);
+  painter.draw(*frame, 1, AVCOL_SPC_BT709);
+  const auto at = [&](int plane, int x, int y) {
+    const int shift = plane ? 1 : 0;
+    return static_cast<int>(frame->data[plane][(y >> shift) * frame->linesize[plane] + (x >> shift)]);
+  };
+  // Half red over grey (BT.709, limited range): Y 94.3, Cb 115.2, Cr 184.0.
+  EXPECT_NEAR(at(0, 330, 35), 94, 1);
+  EXPECT_NEAR(at(1, 330, 35), 115, 1);
+  EXPECT_NEAR(at(2, 330, 35), 184, 1);
+  for (const auto [x, y] : {std::pair{279, 35}, std::pair{380, 35}, std::pair{330, 9}, std::pair{330, 60}, std::pair{20, 150}}) {
+    EXPECT_EQ(at(0, x, y), 126) << x << "," << y;
+  }
+  EXPECT_EQ(at(1, 276, 35), 128);
+  EXPECT_EQ(at(2, 330, 62), 128);
 }
 
 TEST(OverlayPainter, RefusesPictureFilesItCannotUse) {

@@ -2,6 +2,7 @@
 // A layer sprite made ready to blend straight into 8-bit 4:2:0 video frames
 // (limited range): its premultiplied luma and chroma with their coverage,
 // the chroma averaged over each 2 × 2 block of the frame's grid.
+#include <cstdint>
 #include <vector>
 
 #include "engine/layers/layer_sprite.hpp"
@@ -21,8 +22,10 @@ class YuvSprite {
  private:
   int x_ = 0, y_ = 0, width_ = 0, height_ = 0;
   int cx_ = 0, cy_ = 0, cwidth_ = 0, cheight_ = 0;
-  std::vector<float> luma_, lumaCover_;  // premultiplied value and coverage, per pixel
-  std::vector<float> cb_, cr_, chromaCover_;  // per chroma sample
+  // Premultiplied values and the part of the frame left showing, in fixed
+  // point: per pixel for luma, per chroma sample for Cb and Cr.
+  std::vector<std::uint32_t> luma_, cb_, cr_;
+  std::vector<std::uint16_t> lumaKept_, chromaKept_;
 };
 
 }  // namespace corvelo
