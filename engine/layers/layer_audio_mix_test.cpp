@@ -124,5 +124,24 @@ TEST(MixLayerAudio, AddsWithGainClampsAndRefusesUnusableSources) {
   EXPECT_THROW(mixLayerAudio(f.item, f.selection(0, 4), {}, cancelled), Cancelled);
 }
 
+// Mixing a stretch at a time gives the same samples as mixing all at once,
+// whatever the stretches' sizes against the sources' blocks and rates.
+TEST(LayerMixer, StretchesAddUpToTheWholeMix) {
+  Fixture f;
+  f.addFile("bed", "-f lavfi -i 'aevalsrc=0.4*sin(2*PI*330*t):s=44100:d=10' -c:a pcm_s16le");
+  OutputSettings settings = f.selection(1, 7);
+  const std::vector<Layer> layers = readLayers({audioLayer(2, 5, 0.5, "replace", 0.8)});
+  const MixedAudio whole = mixLayerAudio(f.item, settings, layers, CancelToken());
+  LayerMixer mixer(f.item, settings, layers, 60);
+  ASSERT_EQ(mixer.frames(), whole.frames());
+  std::vector<float> joined;
+  std::vector<std::vector<float>> stretch;
+  for (std::size_t from = 0, step = 1; from < mixer.frames(); from += step, step = step * 7 % 30011 + 1) {
+    mixer.mix(from, step, stretch, CancelToken());
+    joined.insert(joined.end(), stretch[0].begin(), stretch[0].end());
+  }
+  EXPECT_EQ(joined, whole.planes[0]);
+}
+
 }  // namespace
 }  // namespace corvelo

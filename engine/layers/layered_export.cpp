@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <future>
 #include <memory>
 
 #include "engine/failure.hpp"
@@ -64,28 +65,59 @@ void checkSourceTracks(const MediaFile& file) {
   if (video > 1 || audio > 1) throw Failure("Layered export supports one source video and one source audio track.");
 }
 
-// Feeds the mixed buffer to the encoder a stretch at a time, so the muxer
-// can interleave it with the video as it goes.
+// Mixes the sound a stretch at a time, the next stretch on a thread of its
+// own while the encoder takes this one, and hands the encoder what it asks
+// for, so the muxer can interleave the sound with the video as it goes.
 class MixFeed {
  public:
-  MixFeed(const MixedAudio& mix, AudioEncoder& encoder) : mix_(mix), encoder_(encoder) {
-    for (const auto& plane : mix.planes) planes_.push_back(plane.data());
+  MixFeed(LayerMixer& mixer, AudioEncoder& encoder, const CancelToken& signal)
+      : mixer_(mixer), encoder_(encoder), signal_(signal) {
+    next_ = mixAhead(0);
   }
+  MixFeed(const MixFeed&) = delete;
+  MixFeed& operator=(const MixFeed&) = delete;
+  // A stretch still being mixed when the export fails is waited for, as
+  // it uses the mixer.
+  ~MixFeed() {
+    if (next_.valid()) next_.wait();
+  }
+
   void until(double seconds) {
     const auto target =
-        std::min(mix_.frames(), static_cast<std::size_t>(std::max(0.0, std::ceil(seconds * mix_.rate))));
-    if (target <= written_) return;
-    std::vector<const float*> at;
-    for (const float* plane : planes_) at.push_back(plane + written_);
-    encoder_.write(at.data(), static_cast<int>(target - written_));
-    written_ = target;
+        std::min(mixer_.frames(), static_cast<std::size_t>(std::max(0.0, std::ceil(seconds * mixer_.rate()))));
+    while (written_ < target) {
+      if (used_ == size()) {
+        ready_ = next_.get();
+        used_ = 0;
+        next_ = mixAhead(written_ + size());
+      }
+      const std::size_t count = std::min(target - written_, size() - used_);
+      std::vector<const float*> at;
+      for (const auto& plane : ready_) at.push_back(plane.data() + used_);
+      encoder_.write(at.data(), static_cast<int>(count));
+      used_ += count, written_ += count;
+    }
   }
 
  private:
-  const MixedAudio& mix_;
+  using Planes = std::vector<std::vector<float>>;
+  static constexpr std::size_t kStretch = 16384;
+
+  std::size_t size() const { return ready_.empty() ? 0 : ready_.front().size(); }
+  std::future<Planes> mixAhead(std::size_t from) {
+    return std::async(std::launch::async, [this, from] {
+      Planes planes;
+      mixer_.mix(from, kStretch, planes, signal_);
+      return planes;
+    });
+  }
+
+  LayerMixer& mixer_;
   AudioEncoder& encoder_;
-  std::vector<const float*> planes_;
-  std::size_t written_ = 0;
+  const CancelToken& signal_;
+  Planes ready_;                // the stretch being handed over
+  std::future<Planes> next_;    // the one after it
+  std::size_t used_ = 0, written_ = 0;
 };
 
 void checkOutput(const Bytes& bytes, bool videoMade, bool audioMade, double L) {
@@ -149,7 +181,7 @@ ConversionResult renderLayeredExport(const ConversionSource& item, const OutputS
   const bool withAudio = (item.facts.audio && !settings.mute) || audioLayer;
   std::unique_ptr<AudioEncoder> audio;
   AVStream* audioStream = nullptr;
-  MixedAudio mix;
+  std::optional<LayerMixer> mixer;
   if (withAudio) {
     const int rate = layerMixRate(item.facts, settings);
     const int channels = layerMixChannels(item.facts, settings);
@@ -158,13 +190,12 @@ ConversionResult renderLayeredExport(const ConversionSource& item, const OutputS
     if (!audio) throw Failure("This machine cannot encode audio at this rate and channel count.");
     audioStream = muxer.addStream(audio->context());
     throwIfCancelled(signal);
-    // The whole sound is mixed before anything is written.
-    mix = mixLayerAudio(item, settings, layers, signal, kLayeredLongest);
+    mixer.emplace(item, settings, layers, kLayeredLongest);
   }
   throwIfCancelled(signal);
   muxer.start(nullptr);
   std::optional<MixFeed> feed;
-  if (audio) feed.emplace(mix, *audio);
+  if (audio) feed.emplace(*mixer, *audio, signal);
 
   if (video) {
     const auto count = static_cast<long>(std::ceil(L * kLayeredFrameRate - 1e-9));
