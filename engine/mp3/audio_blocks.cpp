@@ -21,6 +21,12 @@ MemoryInput openInput(std::span<const std::uint8_t> bytes) {
 
 AudioBlocks::AudioBlocks(std::span<const std::uint8_t> bytes)
     : input_(openInput(bytes)), packet_(makePacket()), frame_(makeFrame()) {
+  // Tracks the header already names as not audio are left out of the
+  // stream probe, so it does not decode pictures only to skip them.
+  for (unsigned i = 0; i < input_->nb_streams; ++i) {
+    const AVMediaType type = input_->streams[i]->codecpar->codec_type;
+    if (type != AVMEDIA_TYPE_AUDIO && type != AVMEDIA_TYPE_UNKNOWN) input_->streams[i]->discard = AVDISCARD_ALL;
+  }
   if (avformat_find_stream_info(input_.get(), nullptr) < 0) throw Failure(kAudioDecodeFailed);
   for (unsigned i = 0; i < input_->nb_streams; ++i) {
     AVStream* stream = input_->streams[i];
