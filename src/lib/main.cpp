@@ -23,6 +23,7 @@ extern "C" {
 #include "engine/failure.hpp"
 #include "src/lib/channel.hpp"
 #include "src/lib/host.hpp"
+#include "src/launcher/process_tunables.hpp"
 #include "src/platform/dialogs.hpp"
 #include "src/platform/file_manager.hpp"
 #include "src/platform/window_module.hpp"
@@ -102,6 +103,7 @@ bool parsePort(const std::string& text, std::uint16_t& port) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  corvelo::restoreLaunchEnvironment();
   // Encoders and decoders allocate frame pools of tens of megabytes each time
   // one opens, and previews open several a second. Served from the heap and
   // kept there once freed, those pages are reused instead of being mapped and

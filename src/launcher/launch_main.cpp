@@ -1,0 +1,51 @@
+// corvelo: starts the program (corvelo-main, beside this launcher or in the
+// installed program folder) with the C library settings it runs best with,
+// passing every argument on unchanged.
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <string>
+
+#include "src/launcher/process_tunables.hpp"
+
+#ifndef CORVELO_PROGRAM_DIR
+#define CORVELO_PROGRAM_DIR "/usr/local/libexec/corvelo"
+#endif
+
+namespace {
+
+constexpr const char* kProgramName = "corvelo-main";
+
+std::string ownFolder() {
+  char path[PATH_MAX];
+  const ssize_t length = ::readlink("/proc/self/exe", path, sizeof path - 1);
+  if (length <= 0) return {};
+  const std::string self(path, static_cast<std::size_t>(length));
+  const std::size_t slash = self.rfind('/');
+  return slash == std::string::npos ? std::string() : self.substr(0, slash);
+}
+
+}  // namespace
+
+int main(int, char** argv) {
+  const char* current = std::getenv("GLIBC_TUNABLES");
+  const std::optional<std::string> before = current ? std::optional<std::string>(current) : std::nullopt;
+  setenv(corvelo::kTunablesBeforeVariable, corvelo::tunablesMarker(before).c_str(), 1);
+  setenv("GLIBC_TUNABLES", corvelo::tunablesWithHugePages(before).c_str(), 1);
+
+  const std::string beside = ownFolder() + "/" + kProgramName;
+  const std::string installed = std::string(CORVELO_PROGRAM_DIR) + "/" + kProgramName;
+  std::string tried;
+  for (const std::string& program : {beside, installed}) {
+    tried = program;
+    ::execv(program.c_str(), argv);
+    if (errno != ENOENT) break;
+  }
+  std::fprintf(stderr, "Corvelo could not start %s (%s); reinstall Corvelo.\n", tried.c_str(), std::strerror(errno));
+  return 1;
+}
