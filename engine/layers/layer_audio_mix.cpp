@@ -119,7 +119,6 @@ void LayerMixer::addBlock(const Reader& reader, std::int64_t from, std::int64_t 
   }
 }
 
-
 int layerMixRate(const SourceFacts& facts, const OutputSettings& settings) {
   if (settings.format == OutputFormat::webm || settings.format == OutputFormat::ogg) return 48000;
   if (settings.audioSampleRate) return static_cast<int>(*settings.audioSampleRate);

@@ -87,8 +87,10 @@ class MixFeed {
         std::min(mixer_.frames(), static_cast<std::size_t>(std::max(0.0, std::ceil(seconds * mixer_.rate()))));
     while (written_ < target) {
       if (used_ == size()) {
+        if (!next_.valid()) return;
         ready_ = next_.get();
         used_ = 0;
+        if (size() == 0) return;  // the mix has ended
         next_ = mixAhead(written_ + size());
       }
       const std::size_t count = std::min(target - written_, size() - used_);
