@@ -38,14 +38,15 @@ int main(int, char** argv) {
   setenv(corvelo::kTunablesBeforeVariable, corvelo::tunablesMarker(before).c_str(), 1);
   setenv("GLIBC_TUNABLES", corvelo::tunablesWithHugePages(before).c_str(), 1);
 
-  const std::string beside = ownFolder() + "/" + kProgramName;
-  const std::string installed = std::string(CORVELO_PROGRAM_DIR) + "/" + kProgramName;
-  std::string tried;
-  for (const std::string& program : {beside, installed}) {
-    tried = program;
+  const std::string places[] = {ownFolder() + "/" + kProgramName, std::string(CORVELO_PROGRAM_DIR) + "/" + kProgramName};
+  const std::string* tried = places;
+  int failure = 0;
+  for (const std::string& program : places) {
     ::execv(program.c_str(), argv);
-    if (errno != ENOENT) break;
+    failure = errno;
+    tried = &program;
+    if (failure != ENOENT) break;
   }
-  std::fprintf(stderr, "Corvelo could not start %s (%s); reinstall Corvelo.\n", tried.c_str(), std::strerror(errno));
+  std::fprintf(stderr, "Corvelo could not start %s (%s); reinstall Corvelo.\n", tried->c_str(), std::strerror(failure));
   return 1;
 }
