@@ -23,7 +23,7 @@ extern "C" {
 #include "engine/failure.hpp"
 #include "src/lib/channel.hpp"
 #include "src/lib/host.hpp"
-#include "src/launcher/process_tunables.hpp"
+#include "src/lib/process_tunables.hpp"
 #include "src/platform/dialogs.hpp"
 #include "src/platform/file_manager.hpp"
 #include "src/platform/window_module.hpp"

@@ -1,4 +1,4 @@
-#include "src/launcher/process_tunables.hpp"
+#include "src/lib/process_tunables.hpp"
 
 #include <cstdlib>
 

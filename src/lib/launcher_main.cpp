@@ -11,7 +11,7 @@
 #include <optional>
 #include <string>
 
-#include "src/launcher/process_tunables.hpp"
+#include "src/lib/process_tunables.hpp"
 
 #ifndef CORVELO_PROGRAM_DIR
 #define CORVELO_PROGRAM_DIR "/usr/local/libexec/corvelo"
