@@ -89,16 +89,19 @@ void AudioEncoder::write(const float* const* planes, int count) {
   // A long stretch goes in a few frames at a time, so the queue stays small
   // instead of holding a copy of all of it.
   const int slice = 16 * frameSize_;
-  std::vector<float*> at(static_cast<std::size_t>(encoder_->ch_layout.nb_channels));
-  for (int done = 0; done < count; done += slice) {
-    // The queue only reads the samples; its interface is not const-correct.
-    for (std::size_t c = 0; c < at.size(); ++c) at[c] = const_cast<float*>(planes[c]) + done;
-    const int part = std::min(slice, count - done);
-    if (av_audio_fifo_write(fifo_.get(), reinterpret_cast<void**>(at.data()), part) < part) {
-      throw std::bad_alloc();
+  if (count > slice) {
+    std::vector<const float*> at(static_cast<std::size_t>(encoder_->ch_layout.nb_channels));
+    for (int done = 0; done < count; done += slice) {
+      for (std::size_t c = 0; c < at.size(); ++c) at[c] = planes[c] + done;
+      write(at.data(), std::min(slice, count - done));
     }
-    encodeFrames(false);
+    return;
   }
+  if (count <= 0) return;
+  // The queue only reads the samples; its interface is not const-correct.
+  auto** data = reinterpret_cast<void**>(const_cast<float**>(planes));
+  if (av_audio_fifo_write(fifo_.get(), data, count) < count) throw std::bad_alloc();
+  encodeFrames(false);
 }
 
 void AudioEncoder::writeSilence(int count) {
