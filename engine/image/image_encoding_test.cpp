@@ -77,6 +77,55 @@ TEST_F(ImageEncoding, PngCarriesAlphaOnlyWhenSomePixelNeedsIt) {
   EXPECT_EQ(pixelAt(back, 5, 2), (Rgba{10, 200, 30, 255}));
 }
 
+// Photo-like grain and flat drawing want different deflate settings; whichever
+// is chosen, every pixel comes back, and neither kind ends up as large as the
+// other kind's choice would make it. The large pictures are chosen from a
+// sample of rows, the small ones from the whole.
+TEST_F(ImageEncoding, PngKeepsEveryPixelOfGrainAndFlatColourAndStaysSmall) {
+  struct Case {
+    const char* name;
+    int width, height;
+    bool grain;
+  };
+  for (const Case& c : std::vector<Case>{{"large grain", 1400, 1000, true},
+                                         {"small grain", 600, 400, true},
+                                         {"large flat", 1400, 1000, false},
+                                         {"small flat", 600, 400, false}}) {
+    SCOPED_TRACE(c.name);
+    Bytes rgba(static_cast<std::size_t>(c.width) * c.height * 4);
+    std::uint32_t seed = 12345;
+    for (int y = 0; y < c.height; ++y) {
+      for (int x = 0; x < c.width; ++x) {
+        std::uint8_t* p = rgba.data() + (static_cast<std::size_t>(y) * c.width + x) * 4;
+        const int base = c.grain ? (x + y) / 12 % 200 + 28 : (x / 100 + y / 80) % 2 * 200 + 20;
+        const int colour[3] = {base, base / 2 + 40, 255 - base};
+        for (int channel = 0; channel < 3; ++channel) {
+          seed = seed * 1664525 + 1013904223;
+          const int noise = c.grain ? static_cast<int>(seed >> 28) - 8 : 0;
+          p[channel] = static_cast<std::uint8_t>(colour[channel] + noise);
+        }
+        p[3] = 255;
+      }
+    }
+    Canvas canvas(c.width, c.height);
+    canvas.writeRgba(rgba);
+    const Bytes png = encodePng(canvas);
+    const Canvas back = decodeStillImage(nullptr, test::mediaFile("back.png", png)).picture;
+    ASSERT_EQ(back.width(), c.width);
+    Bytes row(static_cast<std::size_t>(c.width) * 4);
+    for (int y = 0; y < c.height; ++y) {
+      back.readRgbaRow(y, row.data());
+      ASSERT_TRUE(std::equal(row.begin(), row.end(), rgba.begin() + static_cast<std::ptrdiff_t>(y * row.size())))
+          << "row " << y;
+    }
+    if (c.grain) {
+      EXPECT_LT(png.size(), encodePng(canvas, kFastPng).size());
+    } else {
+      EXPECT_LT(png.size(), rgba.size() / 500) << "flat colour takes LZ77 matches";
+    }
+  }
+}
+
 TEST_F(ImageEncoding, WebpLosslessFlagChoosesTheBitstream) {
   const Canvas photo = test::solidCanvas(16, 16, {10, 200, 30, 255});
   const EncodedImage lossless = encodeImage(photo, OutputFormat::webp, 0.1, true);

@@ -8,8 +8,9 @@ namespace corvelo {
 
 inline constexpr const char* kCannotEncodeText = "This browser cannot encode the requested image format.";
 
-// How hard zlib works: outputs use its default; pictures made only to be
-// shown or decoded again soon use its fastest level.
+// How hard zlib works: outputs take whichever of its default matching and
+// Huffman codes alone makes the smaller file; pictures made only to be shown
+// or decoded again soon use its fastest level.
 enum class PngEffort { normal, fast };
 inline constexpr PngEffort kFastPng = PngEffort::fast;
 
