@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <future>
+#include <memory>
 #include <stdexcept>
 
 #include "engine/failure.hpp"
@@ -24,6 +24,10 @@ void throwIfCancelled(const CancelToken& cancel) {
   if (cancel.cancelled()) throw Cancelled("Cancelled");
 }
 
+// Decoded frames waiting for the export: enough to ride out a slow frame
+// either side, few enough that they hold little memory.
+constexpr std::size_t kFramesAhead = 3;
+
 std::size_t outputCapacity(const OutputGeometry& g, int frames) {
   const double sized = std::ceil(static_cast<double>(g.width) * g.height * frames * 1.5) + frames * 2048.0 + 1024;
   return static_cast<std::size_t>(std::min(static_cast<double>(GifLimits::bytes), sized));
@@ -31,7 +35,7 @@ std::size_t outputCapacity(const OutputGeometry& g, int frames) {
 
 }  // namespace
 
-EncodedFile exportGifWith(const SourceFacts& item, const OutputSettings& settings, const GifFrameRenderer& render,
+EncodedFile exportGifWith(const SourceFacts& item, const OutputSettings& settings, const GifFrameStages& render,
                           const ProgressCallback& progress, const CancelToken& cancel) {
   if (item.kind == SourceKind::image || item.width == 0) {
     throw Failure("Animated GIF requires a video or animated GIF source.");
@@ -64,19 +68,17 @@ EncodedFile exportGifWith(const SourceFacts& item, const OutputSettings& setting
   const auto width = static_cast<std::size_t>(g.width);
   Bytes indices(width * static_cast<std::size_t>(g.height));
   Bytes row(width * 4);
-  // Frame k + 1 is drawn on a thread of its own while frame k is quantized
-  // and compressed here, so the decoder is kept fed while the other core
-  // turns the last frame into GIF bytes. Frames are still drawn one at a
-  // time and in order; a frame in flight is waited for before leaving.
-  const auto drawFrame = [&](int k) {
-    const double time = settings.start + static_cast<double>(k) / fps;
-    return std::async(std::launch::async, [&render, time] { return render(time); });
-  };
-  std::future<Canvas> next = drawFrame(0);
+  // The first steps (decoding, for a video) run on a thread of their own a
+  // few frames ahead, while each frame is finished, quantized and
+  // compressed here: the decoder is kept fed while the other core turns
+  // frames into GIF bytes.
+  std::vector<double> times(static_cast<std::size_t>(frames));
+  for (int k = 0; k < frames; ++k) times[static_cast<std::size_t>(k)] = settings.start + static_cast<double>(k) / fps;
+  GifFramesAhead ahead(render, std::move(times), kFramesAhead);
   for (int k = 0; k < frames; ++k) {
     throwIfCancelled(cancel);
-    const Canvas frame = next.get();
-    if (k + 1 < frames && !cancel.cancelled()) next = drawFrame(k + 1);
+    const GifFrameFinish finish = ahead.next();
+    const Canvas frame = finish();
     if (frame.width() != g.width || frame.height() != g.height) {
       throw std::logic_error("GIF frame does not have the output size");
     }
@@ -103,17 +105,51 @@ EncodedFile exportGifWith(const SourceFacts& item, const OutputSettings& setting
   return {writer.finish(), kGifMimeType};
 }
 
+EncodedFile exportGifWith(const SourceFacts& item, const OutputSettings& settings, const GifFrameRenderer& render,
+                          const ProgressCallback& progress, const CancelToken& cancel) {
+  const GifFrameStages whole = [&render](double seconds, const std::function<bool()>&) -> GifFrameFinish {
+    auto canvas = std::make_shared<Canvas>(render(seconds));
+    return [canvas] { return std::move(*canvas); };
+  };
+  return exportGifWith(item, settings, whole, progress, cancel);
+}
+
 EncodedFile exportGif(const RenderItem& item, const OutputSettings& settings, const ProgressCallback& progress,
                       const CancelToken& cancel) {
-  // Layers are drawn here over the fitted, colour-edited frame, prepared
-  // on the first frame (after the export's own checks) for all of them.
+  // Layers are drawn over the fitted, colour-edited frame, prepared on the
+  // first frame (after the export's own checks) for all of them.
   ItemOverlays overlays(item);
-  const GifFrameRenderer render = [&](double seconds) {
-    Canvas canvas = renderOutputFrame(item, settings, seconds, false);
-    overlays.draw(canvas, settings, seconds);
-    return canvas;
+  const bool video = !isStillImage(item.facts) && item.facts.inputFormat != "GIF";
+  if (!video) {
+    const GifFrameRenderer render = [&](double seconds) {
+      Canvas canvas = renderOutputFrame(item, settings, seconds, false);
+      overlays.draw(canvas, settings, seconds);
+      return canvas;
+    };
+    return exportGifWith(item.facts, settings, render, progress, cancel);
+  }
+  // A video frame is decoded ahead. It is converted there too when frames
+  // are already waiting for the export; otherwise here, on the core that
+  // would wait for the decoder. Each thread has its own converter. Layers
+  // are drawn here.
+  VideoFrameConverter aheadConverter;
+  VideoFrameConverter exportConverter;
+  const GifFrameStages stages = [&](double seconds, const std::function<bool()>& exportBehind) -> GifFrameFinish {
+    const DecodedVideoFrame decoded = decodeVideoFrame(item.file.bytes, seconds, item.facts.duration);
+    if (exportBehind()) {
+      auto canvas = std::make_shared<Canvas>(renderOutputFrame(item, settings, seconds, decoded, aheadConverter, false));
+      return [&, canvas, seconds] {
+        overlays.draw(*canvas, settings, seconds);
+        return std::move(*canvas);
+      };
+    }
+    return [&, decoded, seconds] {
+      Canvas canvas = renderOutputFrame(item, settings, seconds, decoded, exportConverter, false);
+      overlays.draw(canvas, settings, seconds);
+      return canvas;
+    };
   };
-  return exportGifWith(item.facts, settings, render, progress, cancel);
+  return exportGifWith(item.facts, settings, stages, progress, cancel);
 }
 
 }  // namespace corvelo

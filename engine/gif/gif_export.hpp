@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "engine/bytes.hpp"
+#include "engine/gif/gif_frames_ahead.hpp"
 #include "engine/image/canvas.hpp"
 #include "engine/image/render_item.hpp"
 #include "engine/settings/output_settings.hpp"
@@ -16,7 +17,7 @@ namespace corvelo {
 inline constexpr const char* kGifMimeType = "image/gif";
 
 // Draws the output picture (layers included) at a time on the source timeline.
-// Called for one frame at a time, in order, each call on a thread of its own.
+// Called for one frame at a time, in order, on a thread of its own.
 using GifFrameRenderer = std::function<Canvas(double seconds)>;
 
 // The GIF ("image/gif") of the item's trim. Fails with the sentences of the
@@ -27,6 +28,8 @@ EncodedFile exportGif(const RenderItem& item, const OutputSettings& settings, co
 
 // The same with another way of drawing each frame.
 EncodedFile exportGifWith(const SourceFacts& item, const OutputSettings& settings, const GifFrameRenderer& render,
+                          const ProgressCallback& progress, const CancelToken& cancel);
+EncodedFile exportGifWith(const SourceFacts& item, const OutputSettings& settings, const GifFrameStages& render,
                           const ProgressCallback& progress, const CancelToken& cancel);
 
 }  // namespace corvelo

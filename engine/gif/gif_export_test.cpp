@@ -12,6 +12,7 @@
 #include "engine/gif/gif_file.hpp"
 #include "engine/gif/gif_palette.hpp"
 #include "engine/gif/gif_source.hpp"
+#include "engine/image/output_frame.hpp"
 #include "engine/image/test_pictures.hpp"
 #include "engine/probe/test_media.hpp"
 #include "engine/settings/test_sources.hpp"
@@ -202,7 +203,10 @@ TEST(GifExport, ReportsProgressAndStopsWhenCancelled) {
     return test::solidCanvas(8, 4, {0, 0, 0, 255});
   };
   EXPECT_THROW(exportGifWith(item, gifSettings(0, 1, 10), render, {}, cancel), Cancelled);
-  EXPECT_EQ(drawn, 2);
+  // Frames are drawn a few ahead of the export: at most the two it may
+  // have taken, the three that may wait for it and the one in hand.
+  EXPECT_GE(drawn, 2);
+  EXPECT_LE(drawn, 6) << "of 10";
 }
 
 // The frame's indices as our reader shows them: colours of the first frame.
@@ -251,6 +255,28 @@ TEST(GifExport, FewColoursGiveGreyOutputs) {
     for (const test::Rgba pixel : {shownAt(gif, 0, 0), shownAt(gif, 7, 3)}) {
       EXPECT_TRUE(pixel.r == pixel.g && pixel.g == pixel.b) << colors << " colours: " << pixel;
     }
+  }
+}
+
+// A video's frames are decoded ahead and converted on whichever thread has
+// room: the file is the one drawing each frame whole gives.
+TEST(GifExport, VideoFramesDecodedAheadGiveTheFileOfWholeFrames) {
+  test::TestFolder folder;
+  const Bytes clip = test::makeMedia(folder, "clip.mp4",
+                                     "-f lavfi -i testsrc2=size=320x240:rate=30:duration=2 "
+                                     "-vf noise=alls=20:allf=t -pix_fmt yuv420p -c:v libx264 -preset ultrafast");
+  ASSERT_FALSE(clip.empty());
+  SourceFacts facts = test::videoSource(320, 240);
+  facts.duration = 2;
+  const RenderItem item{facts, test::mediaFile("clip.mp4", clip)};
+  for (const double fps : {10.0, 30.0}) {
+    SCOPED_TRACE(fps);
+    OutputSettings settings = gifSettings(0.2, 1.8, fps);
+    settings.resizeMode = "width";
+    settings.width = 200;
+    const GifFrameRenderer whole = [&](double seconds) { return renderOutputFrame(item, settings, seconds); };
+    EXPECT_EQ(exportGif(item, settings, {}, CancelToken()).bytes,
+              exportGifWith(facts, settings, whole, {}, CancelToken()).bytes);
   }
 }
 

@@ -1,6 +1,7 @@
 #include "engine/image/output_frame.hpp"
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 
 #include "engine/color/color_edit.hpp"
@@ -47,9 +48,12 @@ Canvas sourcePicture(const RenderItem& item, double seconds, std::optional<Frame
   return renderSourceFrame(item, seconds);
 }
 
-}  // namespace
+// The source picture at the size it is drawn at, when smaller (nullopt: at
+// its natural size).
+using SourcePicture = std::function<Canvas(std::optional<FrameSize> size)>;
 
-Canvas renderOutputFrame(const RenderItem& item, const OutputSettings& settings, double seconds, bool drawLayers) {
+Canvas composeOutputFrame(const RenderItem& item, const OutputSettings& settings, double seconds,
+                          const SourcePicture& source, bool drawLayers) {
   const OutputGeometry geometry = outputGeometry(item.facts, settings);
   const double W = geometry.width;
   const double H = geometry.height;
@@ -62,7 +66,7 @@ Canvas renderOutputFrame(const RenderItem& item, const OutputSettings& settings,
     drawn = placement(geometry, zoom, item.facts.width, item.facts.height);
     size = shrunkSize(item, *drawn);
   }
-  Canvas picture = sourcePicture(item, seconds, size);
+  Canvas picture = source(size);
   // A still decoded smaller (in the JPEG DCT) goes where the whole picture
   // would: its rounded sides must not shift the placement.
   const bool stillInPlace = isStillImage(item.facts) && drawn.has_value();
@@ -91,6 +95,21 @@ Canvas renderOutputFrame(const RenderItem& item, const OutputSettings& settings,
   }
   if (drawLayers) drawLayersStep(canvas, item, settings, seconds);
   return canvas;
+}
+
+}  // namespace
+
+Canvas renderOutputFrame(const RenderItem& item, const OutputSettings& settings, double seconds, bool drawLayers) {
+  return composeOutputFrame(
+      item, settings, seconds, [&](std::optional<FrameSize> size) { return sourcePicture(item, seconds, size); },
+      drawLayers);
+}
+
+Canvas renderOutputFrame(const RenderItem& item, const OutputSettings& settings, double seconds,
+                         const DecodedVideoFrame& frame, VideoFrameConverter& converter, bool drawLayers) {
+  return composeOutputFrame(
+      item, settings, seconds, [&](std::optional<FrameSize> size) { return frame.picture(size, converter); },
+      drawLayers);
 }
 
 }  // namespace corvelo

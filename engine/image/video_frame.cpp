@@ -214,6 +214,46 @@ std::optional<FrameSize> codedSizeFor(FrameSize size, const std::int32_t* matrix
   return std::nullopt;
 }
 
+// A decoded frame, upright, at `size` when that only shrinks it. `aspect` is
+// the pixel aspect ratio the container and the frame give together.
+Canvas pictureOf(const AVFrame& frame, const std::int32_t* matrix, AVRational aspect, std::optional<FrameSize> size,
+                 FrameConverter& converter) {
+  if (frame.width <= 0 || frame.height <= 0) throw Failure("No frame at this time.");
+  // Straight to the wanted size when that only shrinks; the pixel aspect
+  // ratio is then part of the shrinking.
+  if (const std::optional<FrameSize> coded = size ? codedSizeFor(*size, matrix) : std::nullopt;
+      coded && coded->width <= frame.width && coded->height <= frame.height) {
+    return upright(converter.convert(frame, coded->width, coded->height), matrix, DisplaySize{size->width, size->height});
+  }
+  const DisplaySize display = displaySizeOf(frame.width, frame.height, aspect.num, aspect.den, matrix);
+  return upright(converter.convert(frame, frame.width, frame.height), matrix, display);
+}
+
+}  // namespace
+
+struct VideoFrameConverter::Parts {
+  FrameConverter converter;
+};
+
+VideoFrameConverter::VideoFrameConverter() : parts_(std::make_unique<Parts>()) {}
+VideoFrameConverter::~VideoFrameConverter() = default;
+
+struct DecodedVideoFrame::Parts {
+  FramePtr frame;
+  std::array<std::int32_t, 9> matrix{};
+  bool hasMatrix = false;
+  AVRational aspect{0, 1};
+};
+
+DecodedVideoFrame::DecodedVideoFrame(std::shared_ptr<const Parts> parts) : parts_(std::move(parts)) {}
+
+Canvas DecodedVideoFrame::picture(std::optional<FrameSize> size, VideoFrameConverter& converter) const {
+  return pictureOf(*parts_->frame, parts_->hasMatrix ? parts_->matrix.data() : nullptr, parts_->aspect, size,
+                   converter.parts_->converter);
+}
+
+namespace {
+
 // An open demuxer and decoder on one file's primary video track, with the
 // frame it showed last and the first frame after that one. A later time
 // reads on from there; an earlier time, or one far ahead, seeks first.
@@ -241,6 +281,27 @@ class VideoReader {
 
   // The frame showing at `seconds`, clamped as renderVideoFrame describes.
   Canvas frameAt(double seconds, double duration, std::optional<FrameSize> size) {
+    moveTo(seconds, duration);
+    return shownPicture(size);
+  }
+
+  // The same frame, decoded only.
+  DecodedVideoFrame decodedAt(double seconds, double duration) {
+    moveTo(seconds, duration);
+    if (!haveShown_) throw Failure("No frame at this time.");
+    auto parts = std::make_shared<DecodedVideoFrame::Parts>();
+    parts->frame.reset(av_frame_clone(shown_.get()));
+    if (!parts->frame) throw std::bad_alloc();
+    if (const std::int32_t* matrix = displayMatrix()) {
+      std::copy(matrix, matrix + 9, parts->matrix.begin());
+      parts->hasMatrix = true;
+    }
+    parts->aspect = av_guess_sample_aspect_ratio(input_.get(), stream_, shown_.get());
+    return DecodedVideoFrame(std::move(parts));
+  }
+
+  // Reads on, or seeks, to the frame showing at `seconds`.
+  void moveTo(double seconds, double duration) {
     const double target = targetOf(seconds, duration);
     noteStep(target);
     if (!readsOnTo(target)) {
@@ -261,7 +322,6 @@ class VideoReader {
     // (An earlier time that still shows the same frame needs no reading.)
     if (passedOverShows(target)) seekBefore(target);  // the series changed its pace: read it all
     target_ = target;
-    return shownPicture(size);
   }
 
   // The first frame from the key frame at or before `seconds` when that
@@ -293,22 +353,17 @@ class VideoReader {
  private:
   // The shown frame, upright, at `size` when that only shrinks it.
   Canvas shownPicture(std::optional<FrameSize> size) {
-    if (!haveShown_ || shown_->width <= 0 || shown_->height <= 0) throw Failure("No frame at this time.");
+    if (!haveShown_) throw Failure("No frame at this time.");
+    return pictureOf(*shown_, displayMatrix(), av_guess_sample_aspect_ratio(input_.get(), stream_, shown_.get()), size,
+                     converter_);
+  }
 
+  // The track's rotation and mirroring, when it has any.
+  const std::int32_t* displayMatrix() const {
     std::size_t matrixSize = 0;
     const auto* matrix = reinterpret_cast<const std::int32_t*>(
         av_stream_get_side_data(stream_, AV_PKT_DATA_DISPLAYMATRIX, &matrixSize));
-    if (matrixSize < 9 * sizeof(std::int32_t)) matrix = nullptr;
-    // Straight to the wanted size when that only shrinks; the pixel aspect
-    // ratio is then part of the shrinking.
-    if (const std::optional<FrameSize> coded = size ? codedSizeFor(*size, matrix) : std::nullopt;
-        coded && coded->width <= shown_->width && coded->height <= shown_->height) {
-      return upright(converter_.convert(*shown_, coded->width, coded->height), matrix,
-                     DisplaySize{size->width, size->height});
-    }
-    const AVRational aspect = av_guess_sample_aspect_ratio(input_.get(), stream_, shown_.get());
-    const DisplaySize display = displaySizeOf(shown_->width, shown_->height, aspect.num, aspect.den, matrix);
-    return upright(converter_.convert(*shown_, shown_->width, shown_->height), matrix, display);
+    return matrixSize < 9 * sizeof(std::int32_t) ? nullptr : matrix;
   }
 
   // Decodes up to the first frame that comes out and shows it.
@@ -581,6 +636,15 @@ Canvas renderVideoKeyFrameNear(const SharedBytes& file, double seconds, double e
   std::unique_ptr<VideoReader> reader = shelf().take(file, seconds, duration);
   if (!reader) reader = std::make_unique<VideoReader>(*file);
   Canvas frame = reader->keyFrameNear(seconds, earliest, duration, size);
+  shelf().park(file, std::move(reader));
+  return frame;
+}
+
+DecodedVideoFrame decodeVideoFrame(const SharedBytes& file, double seconds, double duration) {
+  if (!file) throw Failure("No video frame in this file.");
+  std::unique_ptr<VideoReader> reader = shelf().take(file, seconds, duration);
+  if (!reader) reader = std::make_unique<VideoReader>(*file);
+  DecodedVideoFrame frame = reader->decodedAt(seconds, duration);
   shelf().park(file, std::move(reader));
   return frame;
 }

@@ -2,6 +2,7 @@
 // One frame of a video file, upright, at its display size.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 
@@ -46,5 +47,38 @@ Canvas renderVideoKeyFrameNear(const SharedBytes& file, double seconds, double e
 // How many readers are kept open between calls, after dropping those whose
 // file was released.
 std::size_t openVideoReaderCount();
+
+// Turns decoded frames into canvases, keeping what it set up for the last
+// few sizes. One thread at a time.
+class VideoFrameConverter {
+ public:
+  VideoFrameConverter();
+  ~VideoFrameConverter();
+  VideoFrameConverter(const VideoFrameConverter&) = delete;
+  VideoFrameConverter& operator=(const VideoFrameConverter&) = delete;
+
+ private:
+  friend class DecodedVideoFrame;
+  struct Parts;
+  std::unique_ptr<Parts> parts_;
+};
+
+// A frame as it came out of the decoder, not yet converted: a series of
+// frames can be decoded on one thread and converted on another.
+class DecodedVideoFrame {
+ public:
+  struct Parts;
+  explicit DecodedVideoFrame(std::shared_ptr<const Parts> parts);
+
+  // What renderVideoFrame gives for the same frame and `size`.
+  Canvas picture(std::optional<FrameSize> size, VideoFrameConverter& converter) const;
+
+ private:
+  std::shared_ptr<const Parts> parts_;
+};
+
+// The frame renderVideoFrame would give at `seconds`, decoded only, from a
+// kept reader as above.
+DecodedVideoFrame decodeVideoFrame(const SharedBytes& file, double seconds, double duration);
 
 }  // namespace corvelo
