@@ -61,7 +61,7 @@ AvifEncoderSettings avifEncoderSettings(int quality) {
 bool avifCanEncode() { return avifCodecName(AVIF_CODEC_CHOICE_AOM, AVIF_CODEC_FLAG_CAN_ENCODE) != nullptr; }
 bool avifCanDecode() { return avifCodecName(AVIF_CODEC_CHOICE_AUTO, AVIF_CODEC_FLAG_CAN_DECODE) != nullptr; }
 
-Bytes encodeAvif(const PixelRows& pixels, int quality) {
+Bytes encodeAvif(const PixelRows& pixels, int quality, const std::function<void()>& rowsRead) {
   std::unique_ptr<avifImage, ImageFree> image(avifImageCreate(
       static_cast<std::uint32_t>(pixels.width), static_cast<std::uint32_t>(pixels.height), 8, AVIF_PIXEL_FORMAT_YUV420));
   if (!image) throw std::bad_alloc();
@@ -78,7 +78,10 @@ Bytes encodeAvif(const PixelRows& pixels, int quality) {
   rgb.alphaPremultiplied = AVIF_FALSE;
   rgb.pixels = const_cast<std::uint8_t*>(pixels.data);  // only read
   rgb.rowBytes = static_cast<std::uint32_t>(pixels.stride);
+  // An opaque picture gets no alpha plane to fill, hold and find opaque.
+  rgb.ignoreAlpha = pixels.opaque ? AVIF_TRUE : AVIF_FALSE;
   if (avifImageRGBToYUV(image.get(), &rgb) != AVIF_RESULT_OK) throw Failure("Image encoding failed.");
+  if (rowsRead) rowsRead();
 
   std::unique_ptr<avifEncoder, EncoderFree> encoder(avifEncoderCreate());
   if (!encoder) throw std::bad_alloc();

@@ -1,6 +1,7 @@
 #pragma once
 // libavif (libaom to encode) as the image codec worker uses it.
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <utility>
@@ -31,7 +32,9 @@ bool avifCanDecode();
 
 // Encodes the pixels as YUV 4:2:0, 8 bits, full range, BT.601, at speed 8
 // on one thread. Fails with "Image encoding failed." when nothing comes out.
-Bytes encodeAvif(const PixelRows& pixels, int quality);
+// `rowsRead`, when given, is called once the pixels have been converted and
+// before the encoder starts: the caller may free them then.
+Bytes encodeAvif(const PixelRows& pixels, int quality, const std::function<void()>& rowsRead = {});
 
 // Decodes an AVIF file to 8-bit straight RGBA (`maxPixels` bounds the
 // picture); nothing when it cannot.

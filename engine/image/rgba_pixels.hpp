@@ -16,6 +16,7 @@ struct PixelRows {
   int height = 0;
   int stride = 0;
   bool bgra = false;
+  bool opaque = false;  // every alpha byte is 255: the encoder may leave alpha out
 };
 
 struct RgbaPixels {

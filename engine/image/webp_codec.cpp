@@ -62,7 +62,8 @@ extern "C" int keepGoing(int, const WebPPicture* picture) {
 
 }  // namespace
 
-Bytes encodeWebp(const PixelRows& pixels, int quality, bool lossless, const CancelToken& stop) {
+Bytes encodeWebp(const PixelRows& pixels, int quality, bool lossless, const CancelToken& stop,
+                 const std::function<void()>& rowsRead) {
   const WebPConfig config = webpEncoderConfig(quality, lossless);
   if (!WebPValidateConfig(&config)) throw Failure("Image encoding failed.");
   WebPPicture picture;
@@ -75,6 +76,7 @@ Bytes encodeWebp(const PixelRows& pixels, int quality, bool lossless, const Canc
   const int imported = pixels.bgra ? WebPPictureImportBGRA(&picture, pixels.data, pixels.stride)
                                    : WebPPictureImportRGBA(&picture, pixels.data, pixels.stride);
   if (!imported) throw std::bad_alloc();
+  if (rowsRead) rowsRead();
   Bytes encoded;
   picture.writer = appendToBytes;
   picture.custom_ptr = &encoded;

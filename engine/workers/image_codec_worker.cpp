@@ -24,7 +24,7 @@ ImageCodecReply decode(const ImageCodecRequest& request) {
   return ImageCodecReply{{}, picture.width, picture.height, std::move(picture.pixels)};
 }
 
-ImageCodecReply encode(const ImageCodecRequest& request, const CancelToken& stop) {
+ImageCodecReply encode(ImageCodecRequest& request, const CancelToken& stop) {
   if (std::int64_t{request.width} * request.height > kCodecEncodePixelLimit) {
     throw Failure("Web image encoding is limited to 16 megapixels; resize the image first.");
   }
@@ -37,12 +37,20 @@ ImageCodecReply encode(const ImageCodecRequest& request, const CancelToken& stop
   PixelRows rows{request.pixels.data(), request.width, request.height, request.width * 4, false};
   Bytes straight;
   if (canvas != nullptr && canvas->opaque()) {
-    rows = PixelRows{canvas->row(0), request.width, request.height, canvas->stride(), true};
+    rows = PixelRows{canvas->row(0), request.width, request.height, canvas->stride(), true, true};
   } else if (canvas != nullptr) {
     straight = canvas->readRgba();
     rows.data = straight.data();
   }
-  Bytes bytes = webp ? encodeWebp(rows, request.quality, request.lossless, stop) : encodeAvif(rows, request.quality);
+  // The encoders keep pictures of their own: the picture handed over is let
+  // go before the long encode, so the two are not held at once.
+  const auto rowsRead = [&] {
+    request.canvas.reset();
+    Bytes().swap(request.pixels);
+    Bytes().swap(straight);
+  };
+  Bytes bytes = webp ? encodeWebp(rows, request.quality, request.lossless, stop, rowsRead)
+                     : encodeAvif(rows, request.quality, rowsRead);
   return ImageCodecReply{std::move(bytes), 0, 0, {}};
 }
 
