@@ -75,6 +75,39 @@ TEST(PreviewSchedule, TheBatchViewRefinesEstimatesOfPicturesInTheBackground) {
   EXPECT_TRUE(snapshot["preview"].is_null());
 }
 
+// Choosing the output type that is already set changes nothing, so no new
+// preview comes: the exact estimate the last one gave stays.
+TEST(PreviewSchedule, ChoosingTheSameOutputTypeAgainKeepsTheExactEstimate) {
+  test::TestFolder folder;
+  const Bytes jpg = test::makeMedia(folder, "a.jpg", "-f lavfi -i testsrc2=size=64x48 -frames:v 1");
+  ASSERT_FALSE(jpg.empty());
+  WorkspaceHarness harness;
+  const std::string id = harness.add({test::fileOf("a.jpg", jpg)}).front().id;
+  SettingsChange png;
+  png.format = OutputFormat::png;
+  harness.run([&] {
+    harness.session->editItem(id);
+    harness.session->changeItemSettings(png, std::nullopt);
+  });
+  const auto exact = [](const nlohmann::json& s) {
+    return methodOf(s["items"][0]) == "Encoded image · exact" && s["preview"]["loading"] == false;
+  };
+  const nlohmann::json before = harness.snapshotWhen(exact);
+  ASSERT_TRUE(exact(before)) << before["items"][0];
+
+  png.mute = false;  // as the page sends it
+  harness.run([&] { harness.session->changeItemSettings(png, std::nullopt); });
+  const nlohmann::json after = harness.snapshot();
+  EXPECT_EQ(after["items"][0]["estimate"], before["items"][0]["estimate"]);
+  EXPECT_EQ(after["preview"]["output"], before["preview"]["output"]);
+
+  // A real change still drops it until its own preview comes.
+  SettingsChange jpeg;
+  jpeg.format = OutputFormat::jpg;
+  harness.run([&] { harness.session->changeItemSettings(jpeg, std::nullopt); });
+  EXPECT_EQ(harness.snapshot()["preview"]["loading"], true);
+}
+
 // The joined preview: the output's section at the joined cursor beside the
 // same section of the unedited files, each with its still at the cursor.
 TEST(PreviewSchedule, TheJoinedPreviewComparesTheSectionWithTheUneditedFiles) {

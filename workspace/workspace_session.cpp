@@ -289,8 +289,14 @@ void WorkspaceSession::changeItemSettings(const SettingsChange& change,
   for (const std::string& id : targets) {
     SourceItem* item = findItem(state_, id);
     if (!item) continue;
-    clearOutput(*item);
-    item->settings = full ? *full : applySettingsChange(item->facts, item->settings, change, reference);
+    OutputSettings next = full ? *full : applySettingsChange(item->facts, item->settings, change, reference);
+    // Picking what is already set (the same output type again) changes
+    // nothing: the output, its estimate and its preview stay, since no new
+    // preview would come to replace them.
+    if (next != item->settings) {
+      clearOutput(*item);
+      item->settings = std::move(next);
+    }
     moveCursor(*item, change, full.has_value());
   }
   state_.resultView = false;
