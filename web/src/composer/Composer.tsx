@@ -146,7 +146,7 @@ export function Composer({ c }: { c: ComposerState }) {
           id={fieldId}
           ref={field}
           class="composer__input"
-          rows={1}
+          rows={3}
           maxLength={PROMPT_LIMIT}
           placeholder={c.placeholder}
           value={text}
