@@ -169,13 +169,22 @@ TEST(WorkspaceSettings, AChangeClearsTheResultAndMovesTheCursor) {
   });
   const std::size_t blobsWithResult = harness.host.blobs.size();
 
+  // WAV is what a WAV source starts with: choosing it again changes nothing.
+  SettingsChange same;
+  same.format = OutputFormat::wav;
+  harness.run([&] { harness.session->changeItemSettings(same, std::nullopt); });
+  EXPECT_EQ(harness.state().items.front().status, "Complete");
+  EXPECT_TRUE(harness.state().items.front().result);
+
   SettingsChange format;
-  format.format = OutputFormat::wav;
+  format.format = OutputFormat::ogg;
   harness.run([&] { harness.session->changeItemSettings(format, std::nullopt); });
   const SourceItem changed = harness.state().items.front();
-  EXPECT_EQ(changed.settings.format, OutputFormat::wav);
+  EXPECT_EQ(changed.settings.format, OutputFormat::ogg);
   EXPECT_EQ(changed.status, "Ready");
-  EXPECT_FALSE(changed.result || changed.error || changed.estimate);
+  EXPECT_FALSE(changed.result || changed.error);
+  // The old estimate is gone; the new settings' calculation may take its place.
+  EXPECT_NE(changed.estimate, std::optional<nlohmann::json>(nlohmann::json::object()));
   EXPECT_EQ(harness.host.blobs.size(), blobsWithResult - 1);
 
   struct Case {
