@@ -258,17 +258,32 @@ TEST(GifExport, FewColoursGiveGreyOutputs) {
   }
 }
 
+// Two seconds of 320 × 240 H.264 at `rate` frames a second with moving
+// noise of strength `noise`. A render item only refers to its facts and file.
+struct NoisyClip {
+  SourceFacts facts = test::videoSource(320, 240);
+  MediaFile file;
+  RenderItem item() const { return RenderItem{facts, file}; }
+};
+NoisyClip noisyClip(test::TestFolder& folder, int rate, int noise) {
+  NoisyClip clip;
+  clip.facts.duration = 2;
+  clip.file = test::mediaFile("clip.mp4", test::makeMedia(folder, "clip.mp4",
+                                                          "-f lavfi -i testsrc2=size=320x240:rate=" +
+                                                              std::to_string(rate) + ":duration=2 -vf noise=alls=" +
+                                                              std::to_string(noise) +
+                                                              ":allf=t -pix_fmt yuv420p -c:v libx264 -preset ultrafast"));
+  return clip;
+}
+
 // A video's frames are decoded ahead and converted on whichever thread has
 // room: the file is the one drawing each frame whole gives.
 TEST(GifExport, VideoFramesDecodedAheadGiveTheFileOfWholeFrames) {
   test::TestFolder folder;
-  const Bytes clip = test::makeMedia(folder, "clip.mp4",
-                                     "-f lavfi -i testsrc2=size=320x240:rate=30:duration=2 "
-                                     "-vf noise=alls=20:allf=t -pix_fmt yuv420p -c:v libx264 -preset ultrafast");
-  ASSERT_FALSE(clip.empty());
-  SourceFacts facts = test::videoSource(320, 240);
-  facts.duration = 2;
-  const RenderItem item{facts, test::mediaFile("clip.mp4", clip)};
+  const NoisyClip clip = noisyClip(folder, 30, 20);
+  ASSERT_FALSE(clip.file.bytes->empty());
+  const RenderItem item = clip.item();
+  const SourceFacts& facts = clip.facts;
   for (const double fps : {10.0, 30.0}) {
     SCOPED_TRACE(fps);
     OutputSettings settings = gifSettings(0.2, 1.8, fps);
@@ -285,19 +300,15 @@ TEST(GifExport, VideoFramesDecodedAheadGiveTheFileOfWholeFrames) {
 TEST(GifExport, VideoClipReadsBackEverywhere) {
   test::TestFolder folder;
   // Noise makes the LZW table fill and restart many times in every frame.
-  const Bytes clip = test::makeMedia(folder, "clip.mp4",
-                                     "-f lavfi -i testsrc2=size=320x240:rate=25:duration=2 "
-                                     "-vf noise=alls=40:allf=t -pix_fmt yuv420p -c:v libx264 -preset ultrafast");
-  ASSERT_FALSE(clip.empty());
-  SourceFacts facts = test::videoSource(320, 240);
-  facts.duration = 2;
-  const MediaFile file = test::mediaFile("clip.mp4", clip);
+  const NoisyClip clip = noisyClip(folder, 25, 40);
+  ASSERT_FALSE(clip.file.bytes->empty());
+  const RenderItem item = clip.item();
   OutputSettings settings = gifSettings(0.5, 1.5, 10);
   settings.resizeMode = "width";
   settings.width = 160;
   settings.gifLoop = "repeat";
   settings.gifRepeat = 2;
-  const EncodedFile gif = exportGif(RenderItem{facts, file}, settings, {}, CancelToken());
+  const EncodedFile gif = exportGif(item, settings, {}, CancelToken());
   const std::string path = folder / "out.gif";
   test::writeBytes(path, gif.bytes);
 
