@@ -52,12 +52,14 @@ describe("Corvelo joined output", () => {
     await panel.getByRole("radio", { name: "Join into one file" }).check();
 
     // The joined panel: formats offered, the files line, the canvas and the limit hint.
+    // Its files line shows that the panel has switched; until then the
+    // per-file output type is still on screen under the same name.
+    await panel.getByText("3 files in queue order · 0:03.0").waitFor();
     const outputType = panel.getByRole("combobox", { name: "Output type" });
     await outputType.waitFor();
     const labels = await outputType.locator("option").allTextContents();
     assert.deepEqual(labels.slice(0, 3), ["MP4 video", "WEBM video", "Animated GIF · no audio"]);
     assert.ok(labels.includes("WAV audio"), "the clip's sound offers audio formats");
-    await panel.getByText("3 files in queue order · 0:03.0").waitFor();
     const resize = panel.getByRole("region", { name: "Joined output resize" });
     assert.equal(await resize.getByRole("spinbutton", { name: "Joined output width" }).inputValue(), "320");
     await resize.getByText("Output canvas · 320 × 240 px").waitFor();
