@@ -80,9 +80,11 @@ Canvas composeOutputFrame(const RenderItem& item, const OutputSettings& settings
       backgroundApplies ? settings.outputBackground : std::optional<OutputBackground>();
   const bool blackUnder = !isStillImage(item.facts) && !background;
   // A picture that covers the canvas pixel for pixel becomes the canvas:
-  // drawing it onto a fresh, transparent one would only copy it.
-  const bool pictureIsCanvas = !blackUnder && drawn->x == 0 && drawn->y == 0 && picture.width() == geometry.width &&
-                               picture.height() == geometry.height && drawn->width == W && drawn->height == H;
+  // drawing it onto a fresh, transparent one would only copy it, and so
+  // would drawing it over black when it is opaque, as video frames are.
+  const bool covers = drawn->x == 0 && drawn->y == 0 && picture.width() == geometry.width &&
+                      picture.height() == geometry.height && drawn->width == W && drawn->height == H;
+  const bool pictureIsCanvas = covers && (!blackUnder || picture.opaque());
   Canvas canvas = pictureIsCanvas ? std::move(picture) : Canvas(geometry.width, geometry.height);
   if (!pictureIsCanvas) {
     if (blackUnder) canvas.fill(Rgb{0, 0, 0});

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/gif/test_gif_bytes.hpp"
 #include "engine/image/create_canvas.hpp"
 #include "engine/image/image_encoding.hpp"
 #include "engine/image/picture_decoders.hpp"
@@ -9,6 +10,7 @@
 #include "engine/image/still_image_export.hpp"
 #include "engine/image/test_files.hpp"
 #include "engine/image/test_pictures.hpp"
+#include "engine/settings/test_sources.hpp"
 
 namespace corvelo {
 namespace {
@@ -104,6 +106,29 @@ TEST_F(OutputFrame, PictureAtItsOwnSizeComesOutPixelForPixel) {
   OutputSettings settings = sized(OutputFormat::png, 20, 10, "contain");
   settings.outputBackground = OutputBackground{"#00ff00", false};
   EXPECT_EQ(pixelAt(renderOutputFrame(item.item(), settings, 0), 15, 5), (Rgba{0, 255, 0, 255}));
+}
+
+// Moving pictures lie on black: where an animated GIF's frame is clear the
+// output is black, even when the frame covers the output exactly; opaque
+// frames come through as they are.
+TEST_F(OutputFrame, AnimatedFramesLieOnBlackWhereTheyAreClear) {
+  // One 4 × 2 frame: the left half red, the right half the transparent index.
+  test::TestGifBuilder builder(4, 2, {0xFF0000, 0x0000FF});
+  test::TestGifFrame frame;
+  frame.width = 4;
+  frame.height = 2;
+  frame.indices = {0, 0, 1, 1, 0, 0, 1, 1};
+  frame.transparent = 1;
+  builder.frame(frame);
+  const MediaFile file = test::mediaFile("a.gif", builder.finish());
+  const SourceFacts facts = test::animatedGif(4, 2, 0.1);
+  OutputSettings settings;
+  settings.format = OutputFormat::png;
+  settings.resizeMode = "original";
+  const Canvas picture = renderOutputFrame(RenderItem{facts, file}, settings, 0);
+  ASSERT_EQ(picture.width(), 4);
+  EXPECT_EQ(pixelAt(picture, 0, 1), kRed);
+  EXPECT_EQ(pixelAt(picture, 3, 1), kBlack);
 }
 
 TEST_F(OutputFrame, BackgroundFillsPaddingUnlessTransparentExceptForJpeg) {
