@@ -69,9 +69,13 @@ std::string detectStillImageType(std::span<const std::uint8_t> bytes) {
     if (contains(brands, {"avis"})) throw Failure("Animated AVIF input is not flattened; use a still image.");
     if (contains(brands, {"avif"})) return "avif";
     // Phones list "hevc" beside "mif1" and "heic" in still photos too: such a
-    // file is a still photo when it holds a primary image.
+    // file is a still photo when it holds a primary image. One that calls
+    // itself a still image first and names no image sequence, but whose
+    // primary image cannot be read, is a damaged photo, not an animation.
     if (contains(brands, {"hevc", "hevx"}) &&
         !(contains(brands, {"heic", "heix", "heim", "heis", "mif1"}) && heifHasPrimaryImage(bytes))) {
+      const bool stillFirst = brands.front() == "mif1" || brands.front() == "heic" || brands.front() == "heix";
+      if (stillFirst && !contains(brands, {"msf1"})) throw Failure(kUndecodableText);
       throw Failure("Animated HEIF input is not flattened; use a still image.");
     }
     if (contains(brands, {"heic", "heix", "heim", "heis"})) return "heic";

@@ -62,6 +62,7 @@ const std::string kAnimatedWebp = "Animated WebP input is not flattened; use a s
 const std::string kAnimatedAvif = "Animated AVIF input is not flattened; use a still image.";
 const std::string kAnimatedHeif = "Animated HEIF input is not flattened; use a still image.";
 const std::string kUnknown = "Choose a static PNG, JPEG, WebP, AVIF or HEIC image.";
+const std::string kUndecodable = "The source image could not be decoded.";
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, StillImageType,
@@ -84,6 +85,9 @@ INSTANTIATE_TEST_SUITE_P(
         TypeCase{"heic", ftyp("heic", {"mif1"}), "heic"},
         TypeCase{"heix", ftyp("mif1", {"heix"}), "heic"},
         TypeCase{"heif_sequence", ftyp("msf1", {"hevc", "heic"}), kAnimatedHeif},
+        TypeCase{"heif_sequence_beside_a_still", ftyp("mif1", {"msf1", "hevc", "heic"}), kAnimatedHeif},
+        // A still photo's brands with no primary image to read: damaged, not animated.
+        TypeCase{"heic_without_its_image", ftyp("mif1", {"heic", "hevc"}), kUndecodable},
         // Brands past the box's declared end do not count.
         TypeCase{"brand_beyond_box", join({ftyp("mif1", {}, 16), text("avif")}), kUnknown},
         TypeCase{"mp4", ftyp("isom", {"iso2", "mp41"}), kUnknown},

@@ -1,11 +1,13 @@
 #include "src/lib/cli_join.hpp"
 
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <optional>
 
 #include "engine/failure.hpp"
+#include "engine/image/picture_decoders.hpp"
 #include "engine/join/join_media.hpp"
 #include "src/lib/cli_run.hpp"
 
@@ -86,8 +88,16 @@ int runJoinCommand(const std::vector<std::string>& args) {
   return runReportingFailures([&] {
     std::vector<JoinItem> items;
     for (const std::string& input : inputs) {
-      CommandLineItem item = loadCommandLineItem(input, changes);
-      items.push_back(JoinItem{item.source, item.settings});
+      try {
+        CommandLineItem item = loadCommandLineItem(input, changes);
+        items.push_back(JoinItem{item.source, item.settings});
+      } catch (const Failure& failure) {
+        // Among many files, a picture that cannot be decoded is named, as it
+        // is when one fails while the join draws it.
+        if (std::strcmp(failure.what(), kUndecodableText) != 0) throw;
+        throw Failure("The source image " + std::filesystem::path(input).filename().string() +
+                      " could not be decoded.");
+      }
     }
     ConversionResult result;
     {

@@ -11,6 +11,8 @@ printf 'not media' > notes.mp4
 # A photo whose headers are whole and whose pixel data is overwritten halfway.
 ffmpeg -nostdin -v error -f lavfi -i testsrc2=size=640x480 -frames:v 1 bad.png
 printf '%.0sU' {1..64} | dd of=bad.png bs=1 seek=$(( $(stat -c %s bad.png) / 2 )) conv=notrunc status=none
+# A phone photo's brands (mif1, heic, hevc) and nothing after them: its image is gone.
+printf '\x00\x00\x00\x1cftypmif1\x00\x00\x00\x00mif1heichevc' > cut.heic
 
 out=$("$corvelo" join a.mp4 b.mov c.jpg -o joined.mp4 --seconds 0.5 2>/dev/null)
 check "joins into the named file" "joined.mp4" "$out"
@@ -35,6 +37,9 @@ check "the output name must say a joinable format" "Name the output with .mp4, .
 message=$("$corvelo" join c.jpg bad.png c.jpg -o photos.mp4 2>&1 >/dev/null); status=$?
 check "a damaged photo among good ones is named" "The source image bad.png could not be decoded." "$message"
 check "and fails the join" "1" "$status"
+message=$("$corvelo" join c.jpg cut.heic -o photos.mp4 2>&1 >/dev/null)
+check "a HEIC photo cut short is named as damaged, not called animated" \
+  "The source image cut.heic could not be decoded." "$message"
 check "nothing is written for a failure" "no" "$([[ -e x.mp4 || -e x.png || -e photos.mp4 ]] && echo yes || echo no)"
 "$corvelo" join a.mp4 b.mov >/dev/null 2>&1; check "a missing -o is a usage error" "2" "$?"
 
