@@ -88,4 +88,9 @@ FrameSize readPictureSize(std::span<const std::uint8_t> bytes) {
   throw Failure(kUndecodableText);
 }
 
+std::optional<std::string> namedDecodeFailure(const char* failure, const std::string& fileName) {
+  if (std::strcmp(failure, kUndecodableText) != 0) return std::nullopt;
+  return "The source image " + fileName + " could not be decoded.";
+}
+
 }  // namespace corvelo

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 
 #include "engine/image/canvas.hpp"
 #include "engine/image/video_frame.hpp"
@@ -13,6 +14,10 @@
 namespace corvelo {
 
 inline constexpr const char* kUndecodableText = "The source image could not be decoded.";
+
+// That failure naming the file, for a picture among many (joins); nothing
+// when `failure` is another one.
+std::optional<std::string> namedDecodeFailure(const char* failure, const std::string& fileName);
 
 // libjpeg-turbo, EXIF orientation applied. With `cover`, a picture at least
 // twice as large is decoded smaller in the DCT (by 2, 4 or 8), never below

@@ -1,7 +1,6 @@
 #include "engine/join/join_canvas.hpp"
 
 #include <algorithm>
-#include <cstring>
 #include <new>
 
 #include "engine/color/color_edit.hpp"
@@ -101,8 +100,8 @@ Canvas renderJoinedStill(const JoinItem& item, const OutputGeometry& canvas) {
     return renderOutputFrame(render, settings, 0, false);
   } catch (const Failure& failure) {
     // Among many pictures, the one that failed is named.
-    if (std::strcmp(failure.what(), kUndecodableText) != 0) throw;
-    throw Failure("The source image " + item.source.file.name + " could not be decoded.");
+    if (auto named = namedDecodeFailure(failure.what(), item.source.file.name)) throw Failure(*named);
+    throw;
   }
 }
 

@@ -1,7 +1,6 @@
 #include "src/lib/cli_join.hpp"
 
 #include <cmath>
-#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <optional>
@@ -94,9 +93,10 @@ int runJoinCommand(const std::vector<std::string>& args) {
       } catch (const Failure& failure) {
         // Among many files, a picture that cannot be decoded is named, as it
         // is when one fails while the join draws it.
-        if (std::strcmp(failure.what(), kUndecodableText) != 0) throw;
-        throw Failure("The source image " + std::filesystem::path(input).filename().string() +
-                      " could not be decoded.");
+        if (auto named = namedDecodeFailure(failure.what(), std::filesystem::path(input).filename().string())) {
+          throw Failure(*named);
+        }
+        throw;
       }
     }
     ConversionResult result;
