@@ -17,17 +17,6 @@ struct MallocFree {
   void operator()(void* memory) const { std::free(memory); }
 };
 
-// Every alpha byte of the premultiplied rows (B, G, R, A in memory) is 255.
-bool isOpaque(const Canvas& canvas) {
-  for (int y = 0; y < canvas.height(); ++y) {
-    const std::uint8_t* pixel = canvas.row(y);
-    for (int x = 0; x < canvas.width(); ++x, pixel += 4) {
-      if (pixel[3] != 255) return false;
-    }
-  }
-  return true;
-}
-
 // An opaque row as RGB: premultiplied and straight colours are the same.
 void readRgbRow(const Canvas& canvas, int y, std::uint8_t* rgb) {
   const std::uint8_t* pixel = canvas.row(y);
@@ -121,7 +110,7 @@ Bytes encodeSmallest(const Canvas& canvas, bool rgb) {
 
 Bytes encodePng(const Canvas& canvas, PngEffort effort, PngAlpha alpha) {
   // Three channels are a quarter less to filter and compress than four.
-  const bool rgb = alpha == PngAlpha::whenNeeded && isOpaque(canvas);
+  const bool rgb = alpha == PngAlpha::whenNeeded && canvas.opaque();
   if (effort == PngEffort::fast) return encodeRows(canvas, rgb, Deflate{1, Z_FILTERED}, {canvas.height(), sameRow});
   return encodeSmallest(canvas, rgb);
 }

@@ -612,6 +612,17 @@ ReaderShelf& shelf() {
   return readers;
 }
 
+// `read` on a reader kept for the file (a new one when none is), parked
+// again afterwards. A reader that failed is not parked: its position is unknown.
+template <typename Read>
+auto withKeptReader(const SharedBytes& file, double seconds, double duration, Read read) {
+  std::unique_ptr<VideoReader> reader = shelf().take(file, seconds, duration);
+  if (!reader) reader = std::make_unique<VideoReader>(*file);
+  auto result = read(*reader);
+  shelf().park(file, std::move(reader));
+  return result;
+}
+
 }  // namespace
 
 Canvas renderVideoFrame(std::span<const std::uint8_t> file, double seconds, double duration,
@@ -622,31 +633,21 @@ Canvas renderVideoFrame(std::span<const std::uint8_t> file, double seconds, doub
 
 Canvas renderVideoFrame(const SharedBytes& file, double seconds, double duration, std::optional<FrameSize> size) {
   if (!file) return renderVideoFrame(std::span<const std::uint8_t>(), seconds, duration, size);
-  std::unique_ptr<VideoReader> reader = shelf().take(file, seconds, duration);
-  if (!reader) reader = std::make_unique<VideoReader>(*file);
-  // A reader that failed is not parked again: its position is unknown.
-  Canvas frame = reader->frameAt(seconds, duration, size);
-  shelf().park(file, std::move(reader));
-  return frame;
+  return withKeptReader(file, seconds, duration,
+                        [&](VideoReader& reader) { return reader.frameAt(seconds, duration, size); });
 }
 
 Canvas renderVideoKeyFrameNear(const SharedBytes& file, double seconds, double earliest, double duration,
                                std::optional<FrameSize> size) {
   if (!file) return renderVideoFrame(std::span<const std::uint8_t>(), seconds, duration, size);
-  std::unique_ptr<VideoReader> reader = shelf().take(file, seconds, duration);
-  if (!reader) reader = std::make_unique<VideoReader>(*file);
-  Canvas frame = reader->keyFrameNear(seconds, earliest, duration, size);
-  shelf().park(file, std::move(reader));
-  return frame;
+  return withKeptReader(file, seconds, duration,
+                        [&](VideoReader& reader) { return reader.keyFrameNear(seconds, earliest, duration, size); });
 }
 
 DecodedVideoFrame decodeVideoFrame(const SharedBytes& file, double seconds, double duration) {
   if (!file) throw Failure("No video frame in this file.");
-  std::unique_ptr<VideoReader> reader = shelf().take(file, seconds, duration);
-  if (!reader) reader = std::make_unique<VideoReader>(*file);
-  DecodedVideoFrame frame = reader->decodedAt(seconds, duration);
-  shelf().park(file, std::move(reader));
-  return frame;
+  return withKeptReader(file, seconds, duration,
+                        [&](VideoReader& reader) { return reader.decodedAt(seconds, duration); });
 }
 
 std::size_t openVideoReaderCount() { return shelf().count(); }

@@ -94,9 +94,9 @@ class MixFeed {
         next_ = mixAhead(written_ + size());
       }
       const std::size_t count = std::min(target - written_, size() - used_);
-      std::vector<const float*> at;
-      for (const auto& plane : ready_) at.push_back(plane.data() + used_);
-      encoder_.write(at.data(), static_cast<int>(count));
+      at_.clear();
+      for (const auto& plane : ready_) at_.push_back(plane.data() + used_);
+      encoder_.write(at_.data(), static_cast<int>(count));
       used_ += count, written_ += count;
     }
   }
@@ -118,6 +118,7 @@ class MixFeed {
   AudioEncoder& encoder_;
   const CancelToken& signal_;
   Planes ready_;                // the stretch being handed over
+  std::vector<const float*> at_;  // where each of its planes goes on from, reused
   std::future<Planes> next_;    // the one after it
   std::size_t used_ = 0, written_ = 0;
 };
