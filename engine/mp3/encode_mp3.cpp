@@ -31,28 +31,47 @@ void checkTrim(const SourceFacts& item, const OutputSettings& settings) {
   }
 }
 
-// Decodes the source and renders [start, end) as the encoder's input.
-Mp3WorkerRequest renderSource(const SourceFacts& item, const OutputSettings& settings,
-                              std::span<const std::uint8_t> source, const CancelToken& cancel) {
+// Decodes the source, renders [start, end) and hands it to the encoder
+// block by block, reading the encoded bytes back as they come. Answers the
+// whole MP3 file once it has decoded to the right length.
+Bytes encodeSource(const SourceFacts& item, const OutputSettings& settings, std::span<const std::uint8_t> source,
+                   const ProgressCallback& onProgress, const CancelToken& cancel) {
   AudioBlocks blocks(source);
   const AVFrame* block = blocks.next();
   if (!block) throw Failure(kAudioDecodeFailed);
 
-  Mp3WorkerRequest request;
-  const int channels = mp3Channels(settings, block->ch_layout.nb_channels);
-  request.rate = mp3SampleRate(item, settings, block->sample_rate);
-  request.bitrate = nearestMp3Bitrate(audioBitrateFor(item, settings));
-  checkMp3RateAndBitrate(request.rate, request.bitrate);
-  const double frames = std::ceil((settings.end - settings.start) * request.rate);
-  if (frames * channels > kLargestPcm) throw Failure("MP3 PCM memory limit exceeded.");
+  Mp3Worker::Format format;
+  format.channels = mp3Channels(settings, block->ch_layout.nb_channels);
+  format.rate = mp3SampleRate(item, settings, block->sample_rate);
+  format.bitrate = nearestMp3Bitrate(audioBitrateFor(item, settings));
+  checkMp3RateAndBitrate(format.rate, format.bitrate);
+  const double seconds = settings.end - settings.start;
+  const double frames = std::ceil(seconds * format.rate);
+  if (frames * format.channels > kLargestPcm) throw Failure("MP3 PCM memory limit exceeded.");
+  format.frames = static_cast<std::int64_t>(frames);
 
-  PcmRender render(settings.start, channels, request.rate, static_cast<std::int64_t>(frames));
+  Bytes mp3;
+  // Constant bitrate: the size is known to within a few frames.
+  mp3.reserve(static_cast<std::size_t>(seconds * format.bitrate * 125) + 16384);
+  Mp3Decoding check;
+  Mp3Worker worker(
+      format,
+      [&](std::span<const std::uint8_t> bytes) {
+        mp3.insert(mp3.end(), bytes.begin(), bytes.end());
+        check.add(bytes);
+      },
+      onProgress, cancel);
+  PcmRender render(settings.start, format.channels, format.rate, format.frames, kMp3BlockFrames,
+                   [&](PcmBlock samples) { worker.add(std::move(samples)); });
   while (block && render.add(*block)) {
     checkCancelled(cancel);
     block = blocks.next();
   }
-  request.channels = render.finish();
-  return request;
+  render.finish();
+  worker.finish();
+  checkCancelled(cancel);
+  checkMp3Length(check.finish(), seconds);
+  return mp3;
 }
 
 }  // namespace
@@ -69,11 +88,7 @@ Mp3Output encodeMp3(const SourceFacts& item, const OutputSettings& settings, std
   }
   checkTrim(item, settings);
 
-  Mp3WorkerRequest request = renderSource(item, settings, audioSource, cancel);
-  checkCancelled(cancel);
-  Bytes mp3 = runMp3Worker(std::move(request), onProgress, cancel);
-  checkCancelled(cancel);
-  checkEncodedMp3(mp3, settings.end - settings.start);
+  Bytes mp3 = encodeSource(item, settings, audioSource, onProgress, cancel);
   checkCancelled(cancel);
   return {std::make_shared<const Bytes>(std::move(mp3)), "audio/mpeg"};
 }

@@ -1,7 +1,8 @@
 #pragma once
 // Converting the audio of one source to a constant-bitrate MP3 file: the
 // source is decoded and rendered to float samples here, LAME encodes them on
-// a worker thread, and the result is decoded again to check its length.
+// a worker thread as they come, and the encoded bytes are decoded again as
+// they come to check the file's length.
 #include <cstdint>
 #include <span>
 #include <string>

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <utility>
 
 #include "engine/failure.hpp"
 #include "engine/math/round.hpp"
@@ -10,12 +11,15 @@
 
 namespace corvelo {
 
-PcmRender::PcmRender(double start, int channels, int rate, std::int64_t frames)
+PcmRender::PcmRender(double start, int channels, int rate, std::int64_t frames, std::int64_t blockFrames,
+                     std::function<void(PcmBlock)> deliver)
     : start_(start),
       channels_(channels),
       rate_(rate),
       frames_(frames),
-      out_(static_cast<std::size_t>(channels), std::vector<float>(static_cast<std::size_t>(frames))),
+      blockFrames_(std::max<std::int64_t>(1, blockFrames)),
+      deliver_(std::move(deliver)),
+      staging_(static_cast<std::size_t>(channels)),
       outPlanes_(static_cast<std::size_t>(channels)) {}
 
 PcmRender::~PcmRender() { av_channel_layout_uninit(&inLayout_); }
@@ -44,9 +48,14 @@ bool PcmRender::add(const AVFrame& block) {
   return written_ < frames_;
 }
 
-std::vector<std::vector<float>> PcmRender::finish() {
+void PcmRender::finish() {
   flush();
-  return std::move(out_);
+  // Where the source ended early, silence up to the length asked for.
+  while (written_ < frames_) {
+    const int count = static_cast<int>(std::min<std::int64_t>(frames_ - written_, blockFrames_));
+    for (auto& channel : staging_) channel.assign(static_cast<std::size_t>(count), 0.0f);
+    keep(count);
+  }
 }
 
 // A new input format: what the old converter still holds is rendered first,
@@ -79,27 +88,46 @@ void PcmRender::prepareConverter(const AVFrame& block) {
   inRate_ = block.sample_rate;
 }
 
-// Converts straight into the output planes; the converter keeps whatever
-// does not fit after the last frame.
-void PcmRender::convert(const std::uint8_t* const* planes, int count) {
-  const int room = static_cast<int>(std::min<std::int64_t>(frames_ - written_, INT_MAX));
-  if (room <= 0) return;
+int PcmRender::convert(const std::uint8_t* const* planes, int count) {
+  if (written_ >= frames_) return 0;
+  const int bound = swr_get_out_samples(converter_.get(), count);
+  if (bound < 0) throw Failure(kAudioDecodeFailed);
   for (int c = 0; c < channels_; ++c) {
-    outPlanes_[static_cast<std::size_t>(c)] =
-        reinterpret_cast<std::uint8_t*>(out_[static_cast<std::size_t>(c)].data() + written_);
+    auto& channel = staging_[static_cast<std::size_t>(c)];
+    if (channel.size() < static_cast<std::size_t>(bound)) channel.resize(static_cast<std::size_t>(bound));
+    outPlanes_[static_cast<std::size_t>(c)] = reinterpret_cast<std::uint8_t*>(channel.data());
   }
-  const int made = swr_convert(converter_.get(), outPlanes_.data(), room,
-                                 const_cast<const std::uint8_t**>(planes), count);
+  const int made = swr_convert(converter_.get(), outPlanes_.data(), bound, const_cast<const std::uint8_t**>(planes), count);
   if (made < 0) throw Failure(kAudioDecodeFailed);
-  written_ += made;
+  const int kept = static_cast<int>(std::min<std::int64_t>(made, frames_ - written_));
+  keep(kept);
+  return kept;
+}
+
+void PcmRender::keep(int count) {
+  int from = 0;
+  while (from < count) {
+    if (block_.empty()) {
+      blockSize_ = static_cast<std::size_t>(std::min(blockFrames_, frames_ - written_));
+      block_.assign(static_cast<std::size_t>(channels_), {});
+      for (auto& channel : block_) channel.reserve(blockSize_);
+    }
+    const std::size_t room = blockSize_ - block_.front().size();
+    const int taken = static_cast<int>(std::min<std::size_t>(room, static_cast<std::size_t>(count - from)));
+    for (int c = 0; c < channels_; ++c) {
+      const float* source = staging_[static_cast<std::size_t>(c)].data() + from;
+      auto& channel = block_[static_cast<std::size_t>(c)];
+      channel.insert(channel.end(), source, source + taken);
+    }
+    from += taken;
+    written_ += taken;
+    if (block_.front().size() == blockSize_) deliver_(std::exchange(block_, {}));
+  }
 }
 
 void PcmRender::flush() {
   if (!converter_) return;
-  for (;;) {
-    const std::int64_t before = written_;
-    convert(nullptr, 0);
-    if (written_ == before || written_ >= frames_) break;
+  while (convert(nullptr, 0) > 0) {
   }
   converter_.reset();
 }

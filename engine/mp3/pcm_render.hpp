@@ -3,17 +3,26 @@
 // exactly `frames` frames of planar float audio from `start` seconds on, at
 // the output's rate and channel count. Channels are mixed by the standard
 // down- and up-mix rules (two to one: the mean; one to two: the same signal
-// on both); where the source ends early the rest is silence.
+// on both); where the source ends early the rest is silence. The frames
+// leave in blocks as soon as each is full, so an encoder can take them while
+// the rest is still being decoded.
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "engine/media/ffmpeg_handles.hpp"
 
 namespace corvelo {
 
+// One block of planar samples: a vector per channel, all of one length.
+using PcmBlock = std::vector<std::vector<float>>;
+
 class PcmRender {
  public:
-  PcmRender(double start, int channels, int rate, std::int64_t frames);
+  // Each block handed to `deliver` holds `blockFrames` frames; the last one
+  // holds what is left.
+  PcmRender(double start, int channels, int rate, std::int64_t frames, std::int64_t blockFrames,
+            std::function<void(PcmBlock)> deliver);
   ~PcmRender();
   PcmRender(const PcmRender&) = delete;
   PcmRender& operator=(const PcmRender&) = delete;
@@ -22,20 +31,29 @@ class PcmRender {
   // gaps, the first at 0 s). Answers false once every frame is rendered, so
   // decoding can stop there.
   bool add(const AVFrame& block);
-  // The rendered channels, each `frames` long.
-  std::vector<std::vector<float>> finish();
+  // Renders what the converter still holds, fills the rest with silence
+  // and delivers the last blocks.
+  void finish();
 
  private:
   void prepareConverter(const AVFrame& block);
-  void convert(const std::uint8_t* const* planes, int count);
+  // Converts `count` input frames (none: drains the converter) and keeps
+  // those that are still wanted. Answers how many it kept.
+  int convert(const std::uint8_t* const* planes, int count);
+  // Appends `count` frames from the staging planes to the blocks.
+  void keep(int count);
   void flush();
 
   double start_;
   int channels_;
   int rate_;
   std::int64_t frames_;
+  std::int64_t blockFrames_;
+  std::function<void(PcmBlock)> deliver_;
   std::int64_t written_ = 0;
-  std::vector<std::vector<float>> out_;
+  PcmBlock block_;                  // the block being filled
+  std::size_t blockSize_ = 0;       // and the frames it takes
+  std::vector<std::vector<float>> staging_;  // what one conversion gives, per channel
   std::vector<std::uint8_t*> outPlanes_;
   std::vector<const std::uint8_t*> inPlanes_;
   SwrPtr converter_;

@@ -1,90 +1,179 @@
 #include "engine/workers/mp3_worker.hpp"
 
 #include <algorithm>
-#include <memory>
+#include <condition_variable>
+#include <deque>
+#include <exception>
 #include <mutex>
 #include <string>
 #include <system_error>
+#include <thread>
 
 #include "engine/failure.hpp"
 #include "engine/mp3/lame_encoder.hpp"
-#include "engine/workers/codec_worker.hpp"
 
 namespace corvelo {
 namespace {
 
-// Passes the worker's progress to the caller's callback for as long as the
-// caller waits; detach() waits for a report in flight and silences the rest.
-class ProgressRelay {
- public:
-  explicit ProgressRelay(const ProgressCallback* target) : target_(target) {}
-  void post(double fraction) {
-    std::lock_guard lock(mutex_);
-    if (target_ && *target_) (*target_)(fraction);
-  }
-  void detach() {
-    std::lock_guard lock(mutex_);
-    target_ = nullptr;
-  }
-
- private:
-  std::mutex mutex_;
-  const ProgressCallback* target_;
-};
-
-struct DetachOnExit {
-  std::shared_ptr<ProgressRelay> relay;
-  ~DetachOnExit() { relay->detach(); }
-};
+// Blocks handed over and not yet encoded, at most: enough to keep the
+// encoder busy while the caller decodes, without holding the whole song.
+constexpr std::size_t kBlocksAhead = 4;
 
 }  // namespace
 
-Bytes encodeMp3Samples(const Mp3WorkerRequest& request, const ProgressCallback& onProgress, const CancelToken& stop) {
-  const auto& channels = request.channels;
-  if (channels.empty() || channels.size() > 2 || channels.front().size() != channels.back().size()) {
-    throw Failure("MP3 input must be one or two channels of equal length.");
-  }
-  LameEncoder encoder(static_cast<int>(channels.size()), request.rate, request.bitrate);
-  const std::size_t length = channels.front().size();
-  const float* left = channels.front().data();
-  const float* right = channels.back().data();
+// What the caller and the worker thread share; the worker holds it too, so a
+// caller that stops waiting leaves nothing behind that the worker still uses.
+struct Mp3Worker::Shared {
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::deque<std::vector<std::vector<float>>> blocks;  // handed over, not yet encoded
+  std::deque<Bytes> encoded;                           // made, not yet passed on
+  bool noMoreBlocks = false;
+  bool stop = false;       // the caller has gone or given up
+  bool cancelled = false;  // the caller's token was raised
+  bool done = false;       // the worker has ended, with `error` when it failed
+  std::exception_ptr error;
+  // Reports run under a lock of their own, so that one may raise the
+  // caller's token, and the caller can wait for one in flight as it goes.
+  std::mutex progressMutex;
+  ProgressCallback onProgress;  // cleared when the caller goes
+};
 
-  Bytes out;
-  // Constant bitrate: the size is known to within a few frames.
-  const double seconds = request.rate > 0 ? static_cast<double>(length) / request.rate : 0;
-  out.reserve(static_cast<std::size_t>(seconds * request.bitrate * 125) + 16384);
-  for (std::size_t i = 0; i < length; i += kMp3BlockFrames) {
-    if (stop.cancelled()) throw Cancelled("Aborted");
-    const auto count = static_cast<int>(std::min<std::size_t>(kMp3BlockFrames, length - i));
-    encoder.encode(left + i, right + i, count, out);
-    if (onProgress) onProgress(std::min(1.0, static_cast<double>(i + kMp3BlockFrames) / static_cast<double>(length)));
+namespace {
+
+void encodeBlocks(Mp3Worker::Shared& shared, const Mp3Worker::Format& format) {
+  LameEncoder encoder(format.channels, format.rate, format.bitrate);
+  std::int64_t encodedFrames = 0;
+  for (;;) {
+    std::vector<std::vector<float>> block;
+    {
+      std::unique_lock lock(shared.mutex);
+      shared.changed.wait(lock, [&] { return shared.stop || !shared.blocks.empty() || shared.noMoreBlocks; });
+      if (shared.stop) throw Cancelled("Aborted");
+      if (shared.blocks.empty()) break;
+      block = std::move(shared.blocks.front());
+      shared.blocks.pop_front();
+      shared.changed.notify_all();  // room for the next block
+    }
+    const std::size_t length = block.front().size();
+    Bytes out;
+    encoder.encode(block.front().data(), block.back().data(), static_cast<int>(length), out);
+    encodedFrames += static_cast<std::int64_t>(length);
+    {
+      std::lock_guard lock(shared.mutex);
+      shared.encoded.push_back(std::move(out));
+      shared.changed.notify_all();
+    }
+    std::lock_guard lock(shared.progressMutex);
+    if (shared.onProgress && format.frames > 0) {
+      shared.onProgress(std::min(1.0, static_cast<double>(encodedFrames) / static_cast<double>(format.frames)));
+    }
   }
-  encoder.flush(out);
-  return out;
+  Bytes last;
+  encoder.flush(last);
+  std::lock_guard lock(shared.mutex);
+  shared.encoded.push_back(std::move(last));
 }
 
-Bytes runMp3Worker(Mp3WorkerRequest request, const ProgressCallback& onProgress, const CancelToken& cancel,
-                   std::chrono::milliseconds timeout) {
-  const DetachOnExit relay{std::make_shared<ProgressRelay>(&onProgress)};
-  auto handed = std::make_shared<const Mp3WorkerRequest>(std::move(request));
-  auto work = [handed, progress = relay.relay](const CancelToken& stop) -> Bytes {
-    try {
-      return encodeMp3Samples(*handed, [&progress](double fraction) { progress->post(fraction); }, stop);
-    } catch (const Cancelled&) {
-      throw;
-    } catch (const Failure&) {
-      // The sentence passes through as it is: the screen adds its own "Error: ".
-      throw;
-    } catch (...) {
-      throw Failure("MP3 worker failed.");
-    }
-  };
-  handed.reset();
+void runWorker(const std::shared_ptr<Mp3Worker::Shared>& shared, const Mp3Worker::Format& format) {
+  std::exception_ptr error;
   try {
-    return runOnCodecWorker<Bytes>(std::move(work), timeout, cancel, "MP3 encoding timed out.");
+    encodeBlocks(*shared, format);
+  } catch (const Cancelled&) {
+    error = std::current_exception();
+  } catch (const Failure&) {
+    // The sentence passes through as it is: the screen adds its own "Error: ".
+    error = std::current_exception();
+  } catch (...) {
+    error = std::make_exception_ptr(Failure("MP3 worker failed."));
+  }
+  std::lock_guard lock(shared->mutex);
+  shared->error = error;
+  shared->done = true;
+  shared->changed.notify_all();
+}
+
+}  // namespace
+
+Mp3Worker::Mp3Worker(Format format, BytesSink onBytes, ProgressCallback onProgress, const CancelToken& cancel,
+                     std::chrono::milliseconds timeout)
+    : shared_(std::make_shared<Shared>()),
+      onBytes_(std::move(onBytes)),
+      cancel_(cancel),
+      deadline_(std::chrono::steady_clock::now() + timeout) {
+  if (format.channels < 1 || format.channels > 2) {
+    throw Failure("MP3 input must be one or two channels of equal length.");
+  }
+  shared_->onProgress = std::move(onProgress);
+  try {
+    std::thread([shared = shared_, format] { runWorker(shared, format); }).detach();
   } catch (const std::system_error&) {
-    // No thread could be started for the worker.
     throw Failure("MP3 worker failed.");
+  }
+  subscription_ = cancel_.onCancel([shared = shared_] {
+    std::lock_guard lock(shared->mutex);
+    shared->cancelled = true;
+    shared->changed.notify_all();
+  });
+}
+
+Mp3Worker::~Mp3Worker() {
+  cancel_.forget(subscription_);
+  {
+    // Waits for a progress report in flight; none comes after.
+    std::lock_guard lock(shared_->progressMutex);
+    shared_->onProgress = nullptr;
+  }
+  std::lock_guard lock(shared_->mutex);
+  shared_->stop = true;
+  shared_->changed.notify_all();
+}
+
+void Mp3Worker::add(std::vector<std::vector<float>> block) {
+  if (block.empty() || block.size() > 2 || block.front().size() != block.back().size()) {
+    throw Failure("MP3 input must be one or two channels of equal length.");
+  }
+  waitUntil([&] { return shared_->blocks.size() < kBlocksAhead; });
+  std::lock_guard lock(shared_->mutex);
+  shared_->blocks.push_back(std::move(block));
+  shared_->changed.notify_all();
+}
+
+void Mp3Worker::finish() {
+  {
+    std::lock_guard lock(shared_->mutex);
+    shared_->noMoreBlocks = true;
+    shared_->changed.notify_all();
+  }
+  waitUntil([] { return false; });
+}
+
+// Passes on the bytes made so far until `ready` holds (under the lock) or
+// the worker has ended, and fails as the header says.
+void Mp3Worker::waitUntil(const std::function<bool()>& ready) {
+  for (;;) {
+    passOnBytes();
+    std::unique_lock lock(shared_->mutex);
+    shared_->changed.wait_until(lock, deadline_, [&] {
+      return ready() || !shared_->encoded.empty() || shared_->done || shared_->cancelled;
+    });
+    if (shared_->cancelled) throw Cancelled("Aborted");
+    if (std::chrono::steady_clock::now() >= deadline_) throw Failure("MP3 encoding timed out.");
+    if (!shared_->encoded.empty()) continue;
+    // The worker has ended only once its last bytes were passed on above.
+    if (shared_->done && shared_->error) std::rethrow_exception(shared_->error);
+    if (shared_->done || ready()) return;
+  }
+}
+
+void Mp3Worker::passOnBytes() {
+  std::deque<Bytes> made;
+  {
+    std::lock_guard lock(shared_->mutex);
+    made.swap(shared_->encoded);
+  }
+  for (const Bytes& bytes : made) {
+    if (onBytes_) onBytes_(bytes);
   }
 }
 

@@ -4,46 +4,67 @@
 
 #include <atomic>
 #include <cmath>
+#include <thread>
 
 #include "engine/failure.hpp"
+#include "engine/mp3/mp3_check.hpp"
 
 namespace corvelo {
 namespace {
 
 using namespace std::chrono_literals;
 
-Mp3WorkerRequest tone(int channels, int rate, std::size_t frames, int bitrate = 128) {
-  Mp3WorkerRequest request{rate, bitrate, {}};
-  for (int c = 0; c < channels; ++c) {
-    auto& samples = request.channels.emplace_back(frames);
-    for (std::size_t i = 0; i < frames; ++i) samples[i] = static_cast<float>(0.3 * std::sin(0.05 * i * (c + 1)));
+// `frames` frames of a tone, handed over in blocks of kMp3BlockFrames; the
+// bytes as they were passed on.
+Bytes encodeTone(int channels, int rate, std::int64_t frames, const ProgressCallback& onProgress = {},
+                 const CancelToken& cancel = CancelToken(), std::chrono::milliseconds timeout = kMp3EncodeTimeout) {
+  Bytes out;
+  Mp3Worker worker({channels, rate, 128, frames},
+                   [&](std::span<const std::uint8_t> bytes) { out.insert(out.end(), bytes.begin(), bytes.end()); },
+                   onProgress, cancel, timeout);
+  for (std::int64_t first = 0; first < frames; first += kMp3BlockFrames) {
+    std::vector<std::vector<float>> block;
+    for (int c = 0; c < channels; ++c) {
+      auto& samples = block.emplace_back(static_cast<std::size_t>(std::min<std::int64_t>(kMp3BlockFrames, frames - first)));
+      for (std::size_t i = 0; i < samples.size(); ++i) {
+        samples[i] = static_cast<float>(0.3 * std::sin(0.05 * static_cast<double>(first + static_cast<std::int64_t>(i)) * (c + 1)));
+      }
+    }
+    worker.add(std::move(block));
   }
-  return request;
+  worker.finish();
+  return out;
 }
 
-std::string failureOf(Mp3WorkerRequest request, std::chrono::milliseconds timeout = kMp3EncodeTimeout) {
+template <typename Run>
+std::string failureOf(Run run) {
   try {
-    runMp3Worker(std::move(request), {}, CancelToken(), timeout);
+    run();
   } catch (const Failure& failure) {
     return failure.what();
   }
   return "no failure";
 }
 
-TEST(Mp3Worker, ReportsProgressPerBlockOfEncodedFrames) {
+TEST(Mp3Worker, PassesOnEveryByteAndReportsProgressPerBlock) {
   std::vector<double> reports;
-  const Bytes mp3 = runMp3Worker(tone(2, 44100, 40000), [&](double p) { reports.push_back(p); }, CancelToken());
+  const Bytes mp3 = encodeTone(2, 44100, 40000, [&](double p) { reports.push_back(p); });
   EXPECT_EQ(reports, (std::vector<double>{18432.0 / 40000, 36864.0 / 40000, 1.0}));
-  // About 0.9 s at 128 kb/s; the flush adds the last frames.
+  // About 0.9 s at 128 kb/s; the flush adds the last frames, and nothing is lost on the way.
   EXPECT_GT(mp3.size(), 12000u);
   EXPECT_LT(mp3.size(), 20000u);
+  EXPECT_NEAR(decodedSeconds(mp3), 40000.0 / 44100, 0.1);
 }
 
 TEST(Mp3Worker, AnswersFailuresAsErrorTextAndTimesOut) {
-  Mp3WorkerRequest uneven = tone(2, 44100, 1000);
-  uneven.channels[1].resize(10);
-  EXPECT_EQ(failureOf(std::move(uneven)), "MP3 input must be one or two channels of equal length.");
-  EXPECT_EQ(failureOf(tone(2, 48000, 48000 * 120), 1ms), "MP3 encoding timed out.");
+  EXPECT_EQ(failureOf([] {
+              Mp3Worker worker({2, 44100, 128, 1000}, {}, {}, CancelToken());
+              worker.add({std::vector<float>(1000), std::vector<float>(10)});
+            }),
+            "MP3 input must be one or two channels of equal length.");
+  EXPECT_EQ(failureOf([] { Mp3Worker worker({3, 44100, 128, 1000}, {}, {}, CancelToken()); }),
+            "MP3 input must be one or two channels of equal length.");
+  EXPECT_EQ(failureOf([] { encodeTone(2, 48000, 48000 * 120, {}, CancelToken(), 1ms); }), "MP3 encoding timed out.");
 }
 
 TEST(Mp3Worker, CancellationEndsTheWaitAndSilencesProgress) {
@@ -55,7 +76,7 @@ TEST(Mp3Worker, CancellationEndsTheWaitAndSilencesProgress) {
     if (++reports == 2) cancel.cancel();
   };
   try {
-    runMp3Worker(tone(2, 48000, 48000 * 60), onProgress, cancel);
+    encodeTone(2, 48000, 48000 * 60, onProgress, cancel);
     FAIL() << "not cancelled";
   } catch (const Cancelled& cancelled) {
     EXPECT_STREQ(cancelled.what(), "Aborted");
