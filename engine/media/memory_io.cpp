@@ -187,6 +187,8 @@ MemoryOutput::~MemoryOutput() {
   if (format_) avformat_free_context(format_);
 }
 
+void MemoryOutput::expect(std::size_t bytes) { writer_->bytes.reserve(bytes); }
+
 Bytes MemoryOutput::take() {
   avio_flush(writer_->io);
   return std::move(writer_->bytes);

@@ -46,6 +46,9 @@ class MemoryOutput {
 
   AVFormatContext* get() const { return format_; }
   AVFormatContext* operator->() const { return format_; }
+  // Makes room for a file of about `bytes` at once. A file that grows into
+  // its room is never copied on the way, and never held twice while it is.
+  void expect(std::size_t bytes);
   // The bytes written so far; call after av_write_trailer.
   Bytes take();
 

@@ -1,6 +1,7 @@
 #include "engine/transcode/output_muxer.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -37,6 +38,23 @@ void OutputMuxer::start(const AVDictionary* sourceTags) {
   av_dict_free(&options);
   if (result < 0) writeFailed();
   started_ = true;
+}
+
+void OutputMuxer::expect(double seconds) {
+  // A rate-controlled encoder may overshoot its bitrate a little, and the
+  // container adds its index; the room is capped, as a bitrate set far too
+  // high would otherwise ask for more than the machine has.
+  constexpr double kOvershoot = 1.1;
+  constexpr double kContainer = 256 * 1024;
+  constexpr double kLargestRoom = 1 << 30;
+  double bitsPerSecond = 0;
+  for (unsigned i = 0; i < output_->nb_streams; ++i) {
+    const std::int64_t rate = output_->streams[i]->codecpar->bit_rate;
+    if (rate <= 0) return;
+    bitsPerSecond += static_cast<double>(rate);
+  }
+  const double bytes = bitsPerSecond / 8 * seconds * kOvershoot + kContainer;
+  if (std::isfinite(bytes) && bytes > 0) output_.expect(static_cast<std::size_t>(std::min(bytes, kLargestRoom)));
 }
 
 void OutputMuxer::write(AVStream* stream, AVPacket& packet, AVRational timeBase) {

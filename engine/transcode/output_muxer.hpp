@@ -27,6 +27,9 @@ class OutputMuxer {
   // Copies the container tags of `source`, except its creation time, and
   // writes the header. MP4 is written with its index first.
   void start(const AVDictionary* sourceTags);
+  // Makes room for `seconds` of the streams added so far at their bitrates,
+  // when every stream has one.
+  void expect(double seconds);
   // Takes the packet (timestamps in `timeBase`) and writes it interleaved.
   void write(AVStream* stream, AVPacket& packet, AVRational timeBase);
   // Finishes the file and hands over its bytes.

@@ -234,6 +234,7 @@ TranscodeResult transcode(std::span<const std::uint8_t> source, const MediaInspe
   std::vector<TrackPipeline*> tracks;
   if (video) tracks.push_back(video.get());
   if (audio) tracks.push_back(audio.get());
+  muxer.expect(kept);
   muxer.start(probe->metadata);
   while (true) {
     TrackPipeline* next = nullptr;
