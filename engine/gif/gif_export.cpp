@@ -82,8 +82,10 @@ EncodedFile exportGifWith(const SourceFacts& item, const OutputSettings& setting
     if (frame.width() != g.width || frame.height() != g.height) {
       throw std::logic_error("GIF frame does not have the output size");
     }
-    // Each row goes straight from the canvas through one small row buffer
-    // to its indices: over white when opaque, as straight RGBA when not.
+    // Each row goes from the canvas to its indices: straight when every
+    // pixel is opaque (a video frame), else through one small row buffer,
+    // over white for an opaque GIF and as straight RGBA for a transparent one.
+    const bool asItIs = !transparent && frame.opaque();
     const std::uint8_t* pixels = frame.row(0);
     for (int y = 0; y < g.height; ++y, pixels += frame.stride()) {
       std::uint8_t* out = indices.data() + static_cast<std::size_t>(y) * width;
@@ -91,6 +93,8 @@ EncodedFile exportGifWith(const SourceFacts& item, const OutputSettings& setting
         unpremultiplyRow(pixels, row.data(), g.width);
         quantizer.quantizeRow<0, 1, 2>(row.data(), g.width, y, out);
         markGifTransparencyRow(out, row.data(), width);
+      } else if (asItIs) {
+        quantizer.quantizeRow<2, 1, 0>(pixels, g.width, y, out);
       } else {
         overWhiteRow(pixels, row.data(), g.width);
         quantizer.quantizeRow<2, 1, 0>(row.data(), g.width, y, out);

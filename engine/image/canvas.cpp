@@ -1,5 +1,6 @@
 #include "engine/image/canvas.hpp"
 
+#include <cstdlib>
 #include <new>
 #include <stdexcept>
 
@@ -46,6 +47,26 @@ Canvas::Canvas(int width, int height) : width_(width), height_(height) {
   surface_.reset(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height));
   if (cairo_surface_status(surface_.get()) != CAIRO_STATUS_SUCCESS) throw std::bad_alloc();
   stride_ = cairo_image_surface_get_stride(surface_.get());
+}
+
+Canvas Canvas::forOverwrite(int width, int height) { return Canvas(width, height, Unset{}); }
+
+Canvas::Canvas(int width, int height, Unset) : width_(width), height_(height) {
+  if (width <= 0 || height <= 0) throw std::invalid_argument("canvas size must be positive");
+  stride_ = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, width);
+  if (stride_ <= 0) throw std::bad_alloc();
+  // The surface owns the pixels: they are freed with it.
+  static cairo_user_data_key_t pixelsKey;
+  void* pixels = std::malloc(static_cast<std::size_t>(stride_) * static_cast<std::size_t>(height));
+  if (!pixels) throw std::bad_alloc();
+  surface_.reset(cairo_image_surface_create_for_data(static_cast<unsigned char*>(pixels), CAIRO_FORMAT_ARGB32,
+                                                     width, height, stride_));
+  if (cairo_surface_status(surface_.get()) != CAIRO_STATUS_SUCCESS ||
+      cairo_surface_set_user_data(surface_.get(), &pixelsKey, pixels, std::free) != CAIRO_STATUS_SUCCESS) {
+    surface_.reset();
+    std::free(pixels);
+    throw std::bad_alloc();
+  }
 }
 
 std::uint8_t* Canvas::row(int y) {

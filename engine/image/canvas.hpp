@@ -24,6 +24,10 @@ class Canvas {
   // A transparent canvas. The product's size limits are createCanvas's
   // business; this only refuses what Cairo cannot hold (std::bad_alloc).
   Canvas(int width, int height);
+  // A canvas whose pixels are not cleared first, for a writer that sets
+  // every one of them at once (a decoder, a converter): until then they are
+  // whatever the memory held.
+  static Canvas forOverwrite(int width, int height);
 
   int width() const { return width_; }
   int height() const { return height_; }
@@ -59,6 +63,9 @@ class Canvas {
   void writeRgba(std::span<const std::uint8_t> rgba);
 
  private:
+  struct Unset {};
+  Canvas(int width, int height, Unset);
+
   struct SurfaceFree {
     void operator()(cairo_surface_t* surface) const { cairo_surface_destroy(surface); }
   };

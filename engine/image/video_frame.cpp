@@ -17,6 +17,7 @@ extern "C" {
 
 #include "engine/failure.hpp"
 #include "engine/image/pixel_rows.hpp"
+#include "engine/image/yuv_to_bgra.hpp"
 #include "engine/media/ffmpeg_handles.hpp"
 #include "engine/media/memory_io.hpp"
 #include "engine/probe/display_size.hpp"
@@ -81,8 +82,20 @@ class FrameConverter {
   }
 
   Canvas toCanvas(const AVFrame& frame, int width, int height) {
+    if (frame.format == AV_PIX_FMT_YUV444P && width == frame.width && height == frame.height) {
+      // Colour at the same size, the same bytes as swscale's, many pixels at a time.
+      const YuvToBgra colour(frame.colorspace, frame.color_range);
+      Canvas picture = Canvas::forOverwrite(width, height);
+      for (int y = 0; y < height; ++y) {
+        colour.convertRow(frame.data[0] + static_cast<std::ptrdiff_t>(y) * frame.linesize[0],
+                          frame.data[1] + static_cast<std::ptrdiff_t>(y) * frame.linesize[1],
+                          frame.data[2] + static_cast<std::ptrdiff_t>(y) * frame.linesize[2], picture.row(y), width);
+      }
+      picture.markDirty();
+      return picture;
+    }
     SwsContext* scaler = scalerFor(frame, width, height, AV_PIX_FMT_BGRA);
-    Canvas picture(width, height);
+    Canvas picture = Canvas::forOverwrite(width, height);  // the scaler writes every pixel
     // The canvas's rows as the scaler's destination, owned by the canvas.
     FramePtr destination = makeFrame();
     destination->width = width;
