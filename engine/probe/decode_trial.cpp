@@ -17,6 +17,11 @@ DecodeTrial::DecodeTrial(const AVCodecParameters& parameters) {
     settle(false);
     return;
   }
+  // Video is tried on its first key frame alone: the pictures after it are
+  // only parsed, which spares decoding several large frames on one thread
+  // while a file is added. A reordering decoder gives the key frame out when
+  // it is drained.
+  if (decoder_->codec_type == AVMEDIA_TYPE_VIDEO) decoder_->skip_frame = AVDISCARD_NONKEY;
   frame_ = makeFrame();
 }
 
