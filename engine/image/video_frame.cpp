@@ -7,6 +7,7 @@
 #include <mutex>
 #include <new>
 #include <optional>
+#include <set>
 #include <vector>
 
 extern "C" {
@@ -415,6 +416,7 @@ class VideoReader {
   void restart() {
     steadySteps_ = 0;
     passedOver_.clear();
+    decodedStamps_.clear();
     avcodec_flush_buffers(decoder_.get());
     av_frame_unref(shown_.get());
     av_frame_unref(next_.get());
@@ -477,7 +479,11 @@ class VideoReader {
           const bool unseen = unseenInSeries(*packet_);
           // The decoder drops such a picture only when no other refers to it.
           decoder_->skip_frame = unseen ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
-          if (unseen) passedOver_.push_back(packet_->pts);
+          if (unseen) {
+            passedOver_.push_back(packet_->pts);
+          } else if (packet_->pts != AV_NOPTS_VALUE) {
+            decodedStamps_.insert(packet_->pts);
+          }
           avcodec_send_packet(decoder_.get(), packet_.get());
         }
         av_packet_unref(packet_.get());
@@ -496,15 +502,22 @@ class VideoReader {
     step_ = step;
   }
 
-  // Whether the packet's picture starts after the time being read and ends
-  // before the series' next time after its start: no time of the series
-  // shows it. Packets without a time or a length are always decoded.
+  // Whether no time of the series shows the packet's picture: the series'
+  // first time at or after its start (the time being read, at the
+  // earliest) comes only once it has stopped showing. It stops where a
+  // later picture already sent to be decoded starts, and, when the packet
+  // gives a length, by the end of that. Packets without a time are always
+  // decoded.
   bool unseenInSeries(const AVPacket& packet) const {
-    if (steadySteps_ < 2 || packet.pts == AV_NOPTS_VALUE || packet.duration <= 0) return false;
+    if (steadySteps_ < 2 || packet.pts == AV_NOPTS_VALUE) return false;
     const double from = static_cast<double>(packet.pts) * timeBase_;
+    const double next = from <= reading_ + kTimeTolerance
+                            ? reading_
+                            : reading_ + std::ceil((from - kTimeTolerance - reading_) / step_) * step_;
+    const auto later = decodedStamps_.upper_bound(packet.pts);
+    if (later != decodedStamps_.end() && next >= static_cast<double>(*later) * timeBase_ - kTimeTolerance) return true;
+    if (from <= reading_ + kTimeTolerance || packet.duration <= 0) return false;
     const double to = static_cast<double>(packet.pts + packet.duration) * timeBase_;
-    if (from <= reading_ + kTimeTolerance) return false;
-    const double next = reading_ + std::ceil((from - kTimeTolerance - reading_) / step_) * step_;
     return next > to + kTimeTolerance;
   }
 
@@ -516,6 +529,10 @@ class VideoReader {
                                ? static_cast<double>(shown_->best_effort_timestamp) * timeBase_
                                : -INFINITY;
     std::erase_if(passedOver_, [&](std::int64_t pts) { return static_cast<double>(pts) * timeBase_ <= shownAt; });
+    // Pictures still to come start after the shown one: earlier stamps can go.
+    if (haveShown_ && shown_->best_effort_timestamp != AV_NOPTS_VALUE) {
+      decodedStamps_.erase(decodedStamps_.begin(), decodedStamps_.upper_bound(shown_->best_effort_timestamp));
+    }
     return std::any_of(passedOver_.begin(), passedOver_.end(), [&](std::int64_t pts) {
       return static_cast<double>(pts) * timeBase_ <= target + kTimeTolerance;
     });
@@ -553,6 +570,7 @@ class VideoReader {
   double step_ = 0;                 // the last step forward between asked times
   int steadySteps_ = 0;             // equal steps before it, since the last seek
   std::vector<std::int64_t> passedOver_;  // stamps of packets decoded only if referred to
+  std::set<std::int64_t> decodedStamps_;  // stamps of packets always decoded, since the last seek
   FrameConverter converter_;
 };
 

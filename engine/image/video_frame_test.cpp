@@ -125,6 +125,10 @@ TEST_F(VideoFrame, SteadySeriesPassesOverUnshownPicturesAndFindsThemWhenLeft) {
     SCOPED_TRACE(c.name);
     expectSeries(std::make_shared<const Bytes>(clip), c.times);
   }
+  // With B pictures that others refer to as well (x264's default pyramid),
+  // a pace of whole frames whose times fall on picture starts, and a time off it.
+  SCOPED_TRACE("every third frame of a pyramid, then off the pace");
+  expectSeries(freshFile(), {0, 0.3, 0.6, 0.9, 1.2, 1.5, 1.8, 2.1, 2.4, 2.5, 2.7, 3.0, 3.3, 3.6, 3.7, 3.9});
 }
 
 TEST_F(VideoFrame, AskedSizesShrinkButNeverEnlarge) {
