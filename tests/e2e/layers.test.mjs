@@ -2,7 +2,7 @@
 // an imported subtitle file and an uploaded picture added to a black clip in
 // the File Editor are burned into the exported file; a styled subtitle file
 // is refused. A shared text layer added in the Batch Editor is drawn on each
-// file of the batch.
+// file of the batch, and quick edits in a row all reach the core.
 //
 //   CORVELO_BIN=build/corvelo node --test tests/e2e/layers.test.mjs
 
@@ -120,6 +120,50 @@ describe("Corvelo layers editor", () => {
       assert.ok(brightness(join(out, name), 0, "200:70:60:12") > 30, `the caption is on ${name}`);
       assert.ok(brightness(join(out, name), 0, "160:40:160:160") < 3, `the rest of ${name} stays black`);
     }
+    assert.deepEqual(problems, []);
+    await page.close();
+  });
+
+  test("an edit made while the one before is still on its way keeps both", { timeout: 120_000 }, async () => {
+    const path = join(media, "still.png");
+    execFileSync("ffmpeg", ["-v", "error", "-y", "-f", "lavfi", "-i", "color=black:size=320x240", "-frames:v", "1", path]);
+    const files = ["one.png", "two.png"].map((name) => ({ name, mimeType: "image/png", buffer: readFileSync(path) }));
+    const { page, problems } = await openWithFiles(session.context, session.server.origin, files);
+    const layers = page.getByRole("region", { name: "Layers" });
+    await layers.getByText("Applied to each selected export").first().waitFor();
+    await layers.getByRole("button", { name: "Add text layer" }).click();
+    await layers.getByRole("group", { name: "Settings for Your text" }).getByRole("textbox", { name: "Text", exact: true }).fill("BOTH");
+    const settings = layers.getByRole("group", { name: "Settings for BOTH" });
+    // The core answers the next change slowly, as on a busy machine: the
+    // position is chosen before the size typed just before it is answered.
+    let held = false;
+    await page.route("**/ipc/setBatchLayers*", async (route) => {
+      if (!held) {
+        held = true;
+        await new Promise((resolve) => setTimeout(resolve, 800));
+      }
+      await route.continue();
+    });
+    let answered = 0;
+    const bothAnswered = new Promise((resolve) => {
+      page.on("response", (response) => {
+        if (response.url().includes("/ipc/setBatchLayers") && ++answered === 2) resolve();
+      });
+    });
+    await settings.getByRole("spinbutton", { name: "Text size (% height)" }).fill("25");
+    await settings.getByRole("button", { name: "Position top center" }).click();
+    await bothAnswered;
+    // What the core keeps once both are answered: neither edit was lost.
+    const kept = await page.evaluate(async () => {
+      const id = document.documentElement.dataset.corveloPage;
+      const response = await fetch(`/ipc/getState?page=${encodeURIComponent(id)}`, {
+        method: "POST", headers: { "Content-Type": "application/json" }, credentials: "same-origin", body: "{}",
+      });
+      return (await response.json()).batchLayers;
+    });
+    assert.equal(kept.length, 1);
+    assert.equal(kept[0].size, 25);
+    assert.equal(kept[0].anchor, "top-center");
     assert.deepEqual(problems, []);
     await page.close();
   });

@@ -19,7 +19,7 @@ export function BatchLayers({ s, busy, joined }: { s: Snapshot; busy: boolean; j
         layers={layers}
         {...scope}
         disabled={busy}
-        onChange={(next) => void intents.setBatchLayers(next)}
+        onChange={(next) => intents.setBatchLayers(next)}
         onSeek={joined === undefined ? undefined
           : (seconds) => joined.onSeek(Math.min(joined.rangeStart + seconds, joined.rangeEnd - 0.001))}
       />

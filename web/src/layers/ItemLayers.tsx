@@ -25,7 +25,7 @@ export function ItemLayers({ item, disabled }: { item: Item; disabled: boolean }
       audio={audio}
       mediaKind={item.kind}
       disabled={disabled}
-      onChange={(next) => void intents.changeItemSettings({ layers: next }, [item.id])}
+      onChange={(next) => intents.changeItemSettings({ layers: next }, [item.id])}
       onSeek={(seconds) => {
         // The preview follows the layer's moved end, inside the trim.
         const start = Number(item.settings.start ?? 0);

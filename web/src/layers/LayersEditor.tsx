@@ -1,14 +1,16 @@
 // The "Layers" section: adds, lists, orders, enables, removes and edits the
-// layers of the edited file. Changes go to the core as the whole new list.
+// layers of the edited file. Changes go to the core as the whole new list,
+// in order, each built on the one before (see layer_changes.ts).
 
 import "./LayersEditor.css";
 import { useEffect, useRef, useState } from "preact/hooks";
 import { invoke, pageParameter } from "../channel/channel";
 import { Check, Disclosure, NumberField } from "../settings/controls";
 import { LayerTiming } from "./LayerTiming";
+import { LayerChanges, changedById, movedById } from "./layer_changes";
 import {
-  ANCHORS, LAYER_FILE_LIMIT, MAX_LAYERS, PICKER_TYPES, displayName, moved, newAudioLayer, newImageLayer,
-  newSubtitleLayer, newTextLayer, replaced, subtitleText, trimSummary, type Layer, type LayerFileRef, type PickedKind,
+  ANCHORS, LAYER_FILE_LIMIT, MAX_LAYERS, PICKER_TYPES, displayName, newAudioLayer, newImageLayer,
+  newSubtitleLayer, newTextLayer, subtitleText, trimSummary, type Layer, type LayerFileRef, type PickedKind,
 } from "./layer_rules";
 
 interface LayersEditorProps {
@@ -23,7 +25,8 @@ interface LayersEditorProps {
   trim?: boolean;
   scope?: string;
   disabled?: boolean;
-  onChange: (layers: Layer[]) => void;
+  /** Hands the new list to the core; resolves once the screen shows it. */
+  onChange: (layers: Layer[]) => Promise<unknown> | void;
   /** Moves the preview to a time on the editor's timeline. */
   onSeek?: (seconds: number) => void;
 }
@@ -44,9 +47,15 @@ export function LayersEditor({
     picker.current?.click();
   };
   const full = layers.length >= MAX_LAYERS;
+  const send = useRef(onChange);
+  send.current = onChange;
+  const changes = useRef<LayerChanges<Layer> | null>(null);
+  changes.current ??= new LayerChanges<Layer>((next) => send.current(next));
+  // Every edit builds on the list last handed on while that is on its way.
+  const edit = (build: (current: Layer[]) => Layer[]) => void changes.current!.hand(build(changes.current!.base(layers)));
 
   const append = (layer: Layer) => {
-    onChange([...layers, layer]);
+    edit((current) => [...current, layer]);
     setSelected(layer.id);
     setExpanded(true);
     setError("");
@@ -71,9 +80,10 @@ export function LayersEditor({
     }
   };
   const remove = (index: number) => {
-    if (layers[index].id === selected) setSelected(null);
+    const id = layers[index].id;
+    if (id === selected) setSelected(null);
     if (layers.length === 1) setExpanded(false);
-    onChange(layers.filter((_, i) => i !== index));
+    edit((current) => current.filter((layer) => layer.id !== id));
   };
 
   return (
@@ -138,22 +148,25 @@ export function LayersEditor({
               <li key={layer.id} class="layers__row">
                 <div class="layers__row-line">
                   <input type="checkbox" aria-label={`Enable ${name}`} checked={layer.enabled} disabled={disabled}
-                    onChange={(e) => onChange(replaced(layers, index, { enabled: (e.currentTarget as HTMLInputElement).checked }))} />
+                    onChange={(e) => {
+                      const enabled = (e.currentTarget as HTMLInputElement).checked;
+                      edit((current) => changedById(current, layer.id, { enabled }));
+                    }} />
                   <button type="button" class="layers__name" aria-pressed={layer.id === selected}
                     onClick={() => setSelected(layer.id === selected ? null : layer.id)}>
                     {name} <small>{layer.kind}</small>
                   </button>
                   <button type="button" class="layers__icon" aria-label={`Move ${name} up`} disabled={disabled || index === 0}
-                    onClick={() => onChange(moved(layers, index, -1))}>↑</button>
+                    onClick={() => edit((current) => movedById(current, layer.id, -1))}>↑</button>
                   <button type="button" class="layers__icon" aria-label={`Move ${name} down`} disabled={disabled || index === layers.length - 1}
-                    onClick={() => onChange(moved(layers, index, 1))}>↓</button>
+                    onClick={() => edit((current) => movedById(current, layer.id, 1))}>↓</button>
                   <button type="button" class="layers__icon" aria-label={`Remove ${name}`} disabled={disabled} onClick={() => remove(index)}>×</button>
                 </div>
                 {layer.id === selected && (
                   <LayerSettings layer={layer} name={name} duration={duration} disabled={disabled}
                     trim={trim && mediaKind !== "image"} reveal={revealSettings}
                     onChange={(change) => {
-                      onChange(replaced(layers, index, change));
+                      edit((current) => changedById(current, layer.id, change));
                       if (change.start !== undefined && change.start !== layer.start) onSeek?.(change.start);
                       else if (change.end !== undefined && change.end !== layer.end) onSeek?.(change.end);
                     }} />

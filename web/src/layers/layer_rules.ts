@@ -51,19 +51,6 @@ export function displayName(layer: Layer): string {
   return layer.name ?? "";
 }
 
-/** The list with the layer at `index` swapped with its neighbour; unchanged at the ends. */
-export function moved(layers: Layer[], index: number, delta: -1 | 1): Layer[] {
-  const other = index + delta;
-  if (other < 0 || other >= layers.length) return layers;
-  const copy = layers.slice();
-  [copy[index], copy[other]] = [copy[other], copy[index]];
-  return copy;
-}
-
-export function replaced(layers: Layer[], index: number, change: Partial<Layer>): Layer[] {
-  return layers.map((layer, i) => (i === index ? { ...layer, ...change } : layer));
-}
-
 /** "Full duration", "From 1.00s to end", "From start to 3.00s" or "1.00s–3.00s". */
 export function trimSummary(layer: Layer, duration: number): string {
   const fromStart = layer.start < 0.005;
