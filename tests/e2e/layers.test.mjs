@@ -164,6 +164,16 @@ describe("Corvelo layers editor", () => {
     assert.equal(kept.length, 1);
     assert.equal(kept[0].size, 25);
     assert.equal(kept[0].anchor, "top-center");
+
+    // Text typed faster than the answers come keeps every letter: an answer
+    // to an earlier keystroke does not put older text back into the field.
+    const box = settings.getByRole("textbox", { name: "Text", exact: true });
+    await box.click();
+    await page.keyboard.press("Control+A");
+    await page.keyboard.type("QUICK BROWN FOX", { delay: 5 });
+    const typed = layers.getByRole("group", { name: "Settings for QUICK BROWN FOX" });
+    await typed.waitFor({ timeout: 10_000 });
+    assert.equal(await typed.getByRole("textbox", { name: "Text", exact: true }).inputValue(), "QUICK BROWN FOX");
     assert.deepEqual(problems, []);
     await page.close();
   });

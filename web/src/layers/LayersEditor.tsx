@@ -196,6 +196,9 @@ function LayerSettings({ layer, name, duration, trim, reveal, disabled, onChange
   const anchored = layer.anchor !== undefined;
   const padding = layer.padding ?? 5;
   const group = useRef<HTMLDivElement>(null);
+  // While the text is being typed the field keeps what was typed: a snapshot
+  // of an earlier keystroke arriving meanwhile must not put older text back.
+  const [typing, setTyping] = useState<string | null>(null);
   useEffect(() => {
     if (!reveal.current || group.current === null) return;
     reveal.current = false;
@@ -207,8 +210,13 @@ function LayerSettings({ layer, name, duration, trim, reveal, disabled, onChange
       {layer.kind === "text" && (
         <label class="field">
           <span class="field__label">Text</span>
-          <textarea class="input field__control" rows={2} value={layer.text ?? ""} disabled={disabled}
-            onInput={(e) => onChange({ text: (e.currentTarget as HTMLTextAreaElement).value })} />
+          <textarea class="input field__control" rows={2} value={typing ?? layer.text ?? ""} disabled={disabled}
+            onInput={(e) => {
+              const text = (e.currentTarget as HTMLTextAreaElement).value;
+              setTyping(text);
+              onChange({ text });
+            }}
+            onBlur={() => setTyping(null)} />
         </label>
       )}
       {trim && (
