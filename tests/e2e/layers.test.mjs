@@ -136,23 +136,26 @@ describe("Corvelo layers editor", () => {
     const settings = layers.getByRole("group", { name: "Settings for BOTH" });
     // The core answers the next change slowly, as on a busy machine: the
     // position is chosen before the size typed just before it is answered.
+    // Only the changes made from here on are counted: an answer to an
+    // earlier one may still be on its way.
     let held = false;
+    let answered = 0;
+    let bothAnswered;
+    const answers = new Promise((resolve) => {
+      bothAnswered = resolve;
+    });
     await page.route("**/ipc/setBatchLayers*", async (route) => {
       if (!held) {
         held = true;
         await new Promise((resolve) => setTimeout(resolve, 800));
       }
-      await route.continue();
-    });
-    let answered = 0;
-    const bothAnswered = new Promise((resolve) => {
-      page.on("response", (response) => {
-        if (response.url().includes("/ipc/setBatchLayers") && ++answered === 2) resolve();
-      });
+      const response = await route.fetch();
+      await route.fulfill({ response });
+      if (++answered === 2) bothAnswered();
     });
     await settings.getByRole("spinbutton", { name: "Text size (% height)" }).fill("25");
     await settings.getByRole("button", { name: "Position top center" }).click();
-    await bothAnswered;
+    await answers;
     // What the core keeps once both are answered: neither edit was lost.
     const kept = await page.evaluate(async () => {
       const id = document.documentElement.dataset.corveloPage;
