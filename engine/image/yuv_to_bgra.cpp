@@ -1,7 +1,5 @@
 #include "engine/image/yuv_to_bgra.hpp"
 
-#include <cstring>
-
 extern "C" {
 #include <libswscale/swscale.h>
 }

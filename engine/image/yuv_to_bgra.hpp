@@ -4,7 +4,6 @@
 // accurate rounding. swscale does that one pixel at a time in plain C; this
 // works on many pixels at once.
 #include <cstdint>
-#include <optional>
 
 extern "C" {
 #include <libavutil/pixfmt.h>

@@ -1,5 +1,6 @@
 #include "engine/mp3/mp3_check.hpp"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <new>
