@@ -1,7 +1,8 @@
 // Browser test of the export screen against `corvelo serve`: which settings the
 // "Export Settings" panel offers for a mixed batch, exporting two images as one
-// ZIP download, converting a video with a new width, cancelling a run, and
-// renaming an output. Every page load starts a fresh workspace.
+// ZIP download, an export clicked right after a change, converting a video with
+// a new width, cancelling a run, and renaming an output. Every page load starts
+// a fresh workspace.
 //
 //   CORVELO_BIN=build/corvelo node --test tests/e2e/export.test.mjs
 
@@ -140,6 +141,26 @@ describe("Corvelo export screen", () => {
     assert.deepEqual(zipEntryNames(zip), ["a-corvelo.webp", "b-corvelo.webp"]);
     await page.getByRole("status").filter({ hasText: "2 of 2 exports complete." }).waitFor();
     await page.getByRole("button", { name: "Download completed exports (ZIP)" }).waitFor();
+    assert.deepEqual(problems, []);
+    await page.close();
+  });
+
+  test("an export clicked while the change before it is still on its way exports the change", TEST_TIMEOUT, async () => {
+    const { page, problems } = await workspaceWith([
+      { name: "a.png", mimeType: "image/png", buffer: makePng(64, 48, 40) },
+      { name: "b.png", mimeType: "image/png", buffer: makePng(48, 64, 200) },
+    ]);
+    // The change of type reaches the core late, as on a busy machine; the
+    // export is clicked before it has arrived.
+    await page.route("**/ipc/changeItemSettings*", async (route) => {
+      await new Promise((resolve) => setTimeout(resolve, 800));
+      await route.continue();
+    });
+    const downloading = page.waitForEvent("download", { timeout: 60_000 });
+    await outputType(page).selectOption("webp");
+    await page.getByRole("button", { name: "Export 2 files" }).click();
+    const download = await downloading;
+    assert.deepEqual(zipEntryNames(readFileSync(await download.path())), ["a-corvelo.webp", "b-corvelo.webp"]);
     assert.deepEqual(problems, []);
     await page.close();
   });

@@ -22,27 +22,28 @@ function slowCore() {
 describe("layer edits handed to the core", () => {
   const shown = [{ id: "a", size: 6, anchor: "bottom" }, { id: "b", size: 6, anchor: "bottom" }];
 
-  test("a second edit before the first is answered builds on the first and waits for it", async () => {
+  test("a second edit before the first is answered builds on the first", async () => {
     const core = slowCore();
     const changes = new LayerChanges(core.send);
     // A size typed, then a position clicked, while the screen still shows the old list.
     changes.hand(changedById(changes.base(shown), "a", { size: 25 }));
     changes.hand(changedById(changes.base(shown), "a", { anchor: "top" }));
-    await new Promise((resolve) => setTimeout(resolve, 0));
-    assert.equal(core.received.length, 1, "the second list left before the first was answered");
-    await core.answerNext();
-    assert.equal(core.received.length, 2);
     assert.deepEqual(core.received[1][0], { id: "a", size: 25, anchor: "top" });
+    // The first answer does not make edits forget the second list, still on its way.
+    await core.answerNext();
+    assert.deepEqual(changes.base(shown)[0], { id: "a", size: 25, anchor: "top" });
     await core.answerNext();
     // Once every list is answered, edits build on what the screen shows again.
     const updated = [{ id: "a", size: 30, anchor: "top" }];
     assert.equal(changes.base(updated), updated);
   });
 
-  test("a refused list does not stop the ones after it", async () => {
+  test("a refused list is not built on", async () => {
     let calls = 0;
     const changes = new LayerChanges(() => (++calls === 1 ? Promise.reject(new Error("refused")) : Promise.resolve()));
-    await assert.rejects(changes.hand(shown));
+    const next = changedById(shown, "a", { size: 40 });
+    await assert.rejects(changes.hand(next));
+    assert.equal(changes.base(shown), shown);
     await changes.hand(shown);
     assert.equal(calls, 2);
   });

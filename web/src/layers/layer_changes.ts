@@ -2,8 +2,8 @@
 // the last snapshot. An edit made before the core's answer to the one before
 // it has arrived (a size typed, then a position clicked) must build on the
 // list already handed on, not on the older one still shown, or the first
-// edit is lost. Lists are also handed on one at a time, each once the one
-// before is answered, so that none overtakes another on the way.
+// edit is lost. The lists reach the core in the order they are handed on:
+// intents are sent in turn.
 
 /** The parts of a layer this needs: edits find their layer by id. */
 export interface Identified {
@@ -12,9 +12,11 @@ export interface Identified {
 
 export class LayerChanges<L extends Identified> {
   private pending: { list: L[] } | null = null;
-  private tail: Promise<unknown> = Promise.resolve();
 
-  /** `send` hands a list to the core and resolves once the screen shows its effect. */
+  /**
+   * `send` hands a list to the core, after every list handed to it before,
+   * and resolves once the screen shows its effect.
+   */
   constructor(private readonly send: (layers: L[]) => Promise<unknown> | void) {}
 
   /** The list an edit builds on: the last one handed on while it is still on its way, else the shown one. */
@@ -22,18 +24,15 @@ export class LayerChanges<L extends Identified> {
     return this.pending?.list ?? shown;
   }
 
-  /** Hands `next` on after every list before it. */
+  /** Hands `next` on; edits build on it until the screen shows it. */
   hand(next: L[]): Promise<unknown> {
     const entry = { list: next };
     this.pending = entry;
-    const sent = this.tail.then(() => this.send(next));
-    this.tail = sent.then(
-      () => undefined,
-      () => undefined,
-    );
-    void this.tail.then(() => {
+    const shown = () => {
       if (this.pending === entry) this.pending = null;
-    });
+    };
+    const sent = Promise.resolve(this.send(next));
+    sent.then(shown, shown);
     return sent;
   }
 }

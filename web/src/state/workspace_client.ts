@@ -5,9 +5,11 @@ import { invoke, onDisconnected, onHostEvent, openPage } from "../channel/channe
 import { readStoredPattern } from "../naming/default_pattern";
 import { commitPreviewPosition } from "../preview/commit_position";
 import type { ConflictPolicy, IntentAnswer, SampleGroup, Snapshot, ToolTab } from "./snapshot";
+import { inTurn } from "./in_turn";
 import { createStore } from "./store";
 
 export const store = createStore();
+const ordered = inTurn();
 
 let connected = false;
 
@@ -42,13 +44,27 @@ function describe(error: unknown): string {
 
 /**
  * Sends an intent and resolves once the screen has the snapshot that shows its
- * effect. A refused intent is logged and resolves to null: the core answers
- * guarded intents normally, so a refusal means a fault, not a user error.
+ * effect. Intents reach the core in the order they are sent. A refused intent
+ * is logged and resolves to null: the core answers guarded intents normally,
+ * so a refusal means a fault, not a user error.
  */
-export async function send(command: string, args: object = {}): Promise<Snapshot | null> {
+export function send(command: string, args: object = {}): Promise<Snapshot | null> {
+  return settle(command, ordered(() => invoke<IntentAnswer>(command, args)));
+}
+
+/**
+ * Sends an addition of files, which the core answers only once they are all
+ * in (after a file dialog, or a sample made): it goes at once and holds up no
+ * intent sent after it.
+ */
+function sendAddition(command: string, args: object = {}): Promise<Snapshot | null> {
+  return settle(command, invoke<IntentAnswer>(command, args));
+}
+
+async function settle(command: string, answered: Promise<IntentAnswer>): Promise<Snapshot | null> {
   let answer: IntentAnswer;
   try {
-    answer = await invoke<IntentAnswer>(command, args);
+    answer = await answered;
   } catch (error) {
     console.error(`“${command}” was refused: ${describe(error)}`);
     return null;
@@ -69,12 +85,12 @@ export const intents = {
   deleteItem: (id: string) => send("deleteItem", { id }),
   undoDeletion: () => send("undoDeletion"),
   dismissDeletion: () => send("dismissDeletion"),
-  pickFiles: () => send("pickFiles"),
-  loadSample: (id: string) => send("loadSample", { id }),
-  addGeneratedSample: () => send("addGeneratedSample"),
-  addGeneratedSamples: () => send("addGeneratedSamples"),
+  pickFiles: () => sendAddition("pickFiles"),
+  loadSample: (id: string) => sendAddition("loadSample", { id }),
+  addGeneratedSample: () => sendAddition("addGeneratedSample"),
+  addGeneratedSamples: () => sendAddition("addGeneratedSamples"),
   /** A sample workflow: loads its files, applies its settings and leaves what to try on the message line. */
-  loadScenario: (id: string) => send("loadScenario", { id }),
+  loadScenario: (id: string) => sendAddition("loadScenario", { id }),
   openAddPanel: () => send("openAddPanel"),
   closeAddPanel: () => send("closeAddPanel"),
   setQueueExpanded: (expanded: boolean) => send("setQueueExpanded", { expanded }),
