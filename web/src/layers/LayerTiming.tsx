@@ -4,6 +4,7 @@
 // the other end.
 
 import { useEffect, useId, useState } from "preact/hooks";
+import { useTypedText } from "../settings/typed_text";
 import { HANDLE_GAP as GAP, clampTrimValue, type TrimHandle } from "../editor/trim/trim_rules";
 
 interface LayerTimingProps {
@@ -71,18 +72,18 @@ function TimeField({ label, value, min, max, disabled, onValue }: {
   label: string; value: number; min: number; max: number; disabled?: boolean; onValue: (value: number) => void;
 }) {
   const id = useId();
-  const [typing, setTyping] = useState<string | null>(null);
+  const [shown, keep, release] = useTypedText(twoDecimals(value));
   return (
     <div class="field">
       <label class="field__label" for={id}>{label}</label>
       <input id={id} class="input field__control" type="number" step={0.01} min={twoDecimals(min)} max={twoDecimals(max)}
-        value={typing ?? twoDecimals(value)} disabled={disabled}
-        onInput={(e) => setTyping((e.currentTarget as HTMLInputElement).value)}
+        value={shown} disabled={disabled}
+        onInput={(e) => keep((e.currentTarget as HTMLInputElement).value)}
         onChange={(e) => {
           onValue((e.currentTarget as HTMLInputElement).valueAsNumber);
-          setTyping(null);
+          release();
         }}
-        onBlur={() => setTyping(null)} />
+        onBlur={release} />
     </div>
   );
 }

@@ -4,6 +4,7 @@
 
 import "./LayersEditor.css";
 import { useEffect, useRef, useState } from "preact/hooks";
+import { useTypedText } from "../settings/typed_text";
 import { invoke, pageParameter } from "../channel/channel";
 import { Check, Disclosure, NumberField } from "../settings/controls";
 import { LayerTiming } from "./LayerTiming";
@@ -196,9 +197,7 @@ function LayerSettings({ layer, name, duration, trim, reveal, disabled, onChange
   const anchored = layer.anchor !== undefined;
   const padding = layer.padding ?? 5;
   const group = useRef<HTMLDivElement>(null);
-  // While the text is being typed the field keeps what was typed: a snapshot
-  // of an earlier keystroke arriving meanwhile must not put older text back.
-  const [typing, setTyping] = useState<string | null>(null);
+  const [text, keepText, releaseText] = useTypedText(layer.text ?? "");
   useEffect(() => {
     if (!reveal.current || group.current === null) return;
     reveal.current = false;
@@ -210,13 +209,13 @@ function LayerSettings({ layer, name, duration, trim, reveal, disabled, onChange
       {layer.kind === "text" && (
         <label class="field">
           <span class="field__label">Text</span>
-          <textarea class="input field__control" rows={2} value={typing ?? layer.text ?? ""} disabled={disabled}
+          <textarea class="input field__control" rows={2} value={text} disabled={disabled}
             onInput={(e) => {
-              const text = (e.currentTarget as HTMLTextAreaElement).value;
-              setTyping(text);
-              onChange({ text });
+              const typed = (e.currentTarget as HTMLTextAreaElement).value;
+              keepText(typed);
+              onChange({ text: typed });
             }}
-            onBlur={() => setTyping(null)} />
+            onBlur={releaseText} />
         </label>
       )}
       {trim && (

@@ -2,7 +2,8 @@
 // snapshot and reports the user's choice; none keeps workspace state.
 
 import type { ComponentChildren } from "preact";
-import { useId, useState } from "preact/hooks";
+import { useId } from "preact/hooks";
+import { useTypedText } from "./typed_text";
 
 export interface Choice {
   value: string;
@@ -64,7 +65,7 @@ interface NumberFieldProps {
 /** A number field that keeps the text being typed while it has the focus. */
 export function NumberField({ label, name, value, min, max, step, disabled, onNumber, aside, children }: NumberFieldProps) {
   const id = useId();
-  const [typing, setTyping] = useState<string | null>(null);
+  const [shown, keep, release] = useTypedText(String(value));
   const labelElement = (
     <label class="field__label" for={id}>
       {label}
@@ -85,18 +86,18 @@ export function NumberField({ label, name, value, min, max, step, disabled, onNu
         class="input field__control"
         type="number"
         aria-label={name}
-        value={typing ?? String(value)}
+        value={shown}
         min={min}
         max={max}
         step={step}
         disabled={disabled}
         onInput={(e) => {
           const input = e.currentTarget as HTMLInputElement;
-          setTyping(input.value);
+          keep(input.value);
           const n = input.valueAsNumber;
           if (Number.isFinite(n)) onNumber(n);
         }}
-        onBlur={() => setTyping(null)}
+        onBlur={release}
       />
       {children}
     </div>

@@ -1,6 +1,7 @@
 import "./TrimEditor.css";
 import type { ComponentChildren } from "preact";
 import { useEffect, useId, useLayoutEffect, useRef, useState } from "preact/hooks";
+import { useTypedText } from "../../settings/typed_text";
 import type { Item } from "../../state/snapshot";
 import { drawWaveform, useTrimContext } from "./trim_context";
 import {
@@ -390,7 +391,7 @@ interface SecondsFieldProps {
  */
 function SecondsField({ label, value, min, max, disabled, onNumber }: SecondsFieldProps) {
   const id = useId();
-  const [typing, setTyping] = useState<string | null>(null);
+  const [shown, keep, release] = useTypedText(fieldText(value));
   return (
     <div class="field">
       <label class="field__label" for={id}>
@@ -404,25 +405,25 @@ function SecondsField({ label, value, min, max, disabled, onNumber }: SecondsFie
         min={min}
         max={max}
         step={0.01}
-        value={typing ?? fieldText(value)}
+        value={shown}
         disabled={disabled}
         onInput={(event) => {
           const input = event.currentTarget as HTMLInputElement;
           const typed = input.valueAsNumber;
           if (!Number.isFinite(typed)) {
-            setTyping(input.value);
+            keep(input.value);
             return;
           }
           const applied = onNumber(typed);
           if (applied === typed) {
-            setTyping(input.value);
+            keep(input.value);
             return;
           }
           const text = fieldText(applied);
           input.value = text;
-          setTyping(text);
+          keep(text);
         }}
-        onBlur={() => setTyping(null)}
+        onBlur={release}
       />
     </div>
   );
