@@ -207,7 +207,7 @@ ConversionResult joinMedia(const std::vector<JoinItem>& items, const std::string
   std::optional<std::int64_t> bitrate;
   if (video) bitrate = joinVideoBitrate(options, canvas, B, S, A);
   JoinOutput output(F, canvas, r, bitrate, A);
-  output.start();
+  output.start(S);
   std::optional<JoinSoundTrack> sound;
   if (A) sound.emplace(output.audio());
   // A still's picture (decoded, scaled and converted once for its segment)

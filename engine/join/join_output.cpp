@@ -83,7 +83,10 @@ JoinOutput::JoinOutput(const std::string& format, const OutputGeometry& canvas, 
   }
 }
 
-void JoinOutput::start() { muxer_->start(nullptr); }
+void JoinOutput::start(double seconds) {
+  muxer_->expect(seconds);
+  muxer_->start(nullptr);
+}
 
 void JoinOutput::addFrame(AVFrame& frame, double at, double duration) {
   const std::int64_t pts = std::llround(at * kTimeBase.den);

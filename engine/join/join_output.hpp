@@ -35,7 +35,8 @@ class JoinOutput {
   JoinOutput(const std::string& format, const OutputGeometry& canvas, int fps, std::optional<std::int64_t> bitrate,
              bool withAudio);
 
-  void start();
+  // Starts the file, making room at once for `seconds` at the tracks' bitrates.
+  void start(double seconds);
   AudioEncoder& audio() { return *audio_; }
 
   // The frame shown from output time `at` for `duration` seconds.

@@ -196,6 +196,7 @@ ConversionResult renderLayeredExport(const ConversionSource& item, const OutputS
     mixer.emplace(item, settings, layers, kLayeredLongest);
   }
   throwIfCancelled(signal);
+  muxer.expect(L);
   muxer.start(nullptr);
   std::optional<MixFeed> feed;
   if (audio) feed.emplace(*mixer, *audio, signal);
