@@ -125,6 +125,29 @@ describe("Corvelo File Editor", () => {
     await page.close();
   });
 
+  test("the size comparison keeps its height while a new estimate is on its way", TEST_TIMEOUT, async () => {
+    const { page, problems } = await workspaceWith([{ name: "wide.png", mimeType: "image/png", buffer: makePng(1200, 900) }]);
+    const editor = page.getByRole("region", { name: "Editing wide.png" });
+    const sizes = editor.getByRole("region", { name: "Size comparison" });
+    await editor.getByRole("combobox", { name: "Resize by" }).selectOption("width");
+    await sizes.getByText("estimated", { exact: false }).waitFor();
+    // Every state the box passes through, from the change until the new estimate is shown.
+    await sizes.evaluate((box) => {
+      window.sizeStates = [];
+      new MutationObserver(() => window.sizeStates.push({ height: box.offsetHeight, text: box.innerText }))
+        .observe(box, { subtree: true, childList: true, characterData: true });
+      window.sizeStates.push({ height: box.offsetHeight, text: box.innerText });
+    });
+    await editor.getByRole("spinbutton", { name: "Output width · pixels" }).fill("600");
+    await page.waitForFunction(() => window.sizeStates.some((state) => state.text.includes("Calculating")));
+    await page.waitForFunction(() => !document.querySelector("[aria-label='Editing wide.png'] [aria-label='Size comparison']").innerText.includes("Calculating"));
+    const states = await page.evaluate(() => window.sizeStates);
+    // What sits below (the tools, the export button) does not move while the estimate is on its way.
+    assert.deepEqual([...new Set(states.map((state) => state.height))], [states[0].height], JSON.stringify(states));
+    assert.deepEqual(problems, []);
+    await page.close();
+  });
+
   test("a picture shown as video: its duration button, the dialog and the batch default", TEST_TIMEOUT, async () => {
     const { page, problems } = await workspaceWith([{ name: "still.png", mimeType: "image/png", buffer: makePng(64, 48) }]);
     const editor = page.getByRole("region", { name: "Editing still.png" });

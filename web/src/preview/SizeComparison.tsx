@@ -7,7 +7,11 @@ interface SizeComparisonProps {
   batch: boolean;
   exact?: boolean;
   scope?: string;
-  /** A sentence after the change line: how the File Editor's estimate was made. */
+  /**
+   * A sentence after the change line: how the File Editor's estimate was made.
+   * Empty while the estimate is on its way: the line is kept, blank, so that
+   * what is below does not move up under the pointer and back.
+   */
   method?: string;
 }
 
@@ -32,7 +36,11 @@ export function SizeComparison({ items, batch, exact, scope, method }: SizeCompa
         </div>
       </div>
       {text.change !== null && <p class="size-comparison__change">{text.change}</p>}
-      {method !== undefined && method !== "" && <p class="size-comparison__method">{method}</p>}
+      {method !== undefined && (
+        <p class="size-comparison__method" aria-hidden={method === "" ? "true" : undefined}>
+          {method === "" ? "\u00a0" : method}
+        </p>
+      )}
     </section>
   );
 }
