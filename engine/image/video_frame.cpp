@@ -87,10 +87,12 @@ class FrameConverter {
       // Colour at the same size, the same bytes as swscale's, many pixels at a time.
       const YuvToBgra colour(frame.colorspace, frame.color_range);
       Canvas picture = Canvas::forOverwrite(width, height);
+      std::uint8_t* rows = picture.row(0);
       for (int y = 0; y < height; ++y) {
         colour.convertRow(frame.data[0] + static_cast<std::ptrdiff_t>(y) * frame.linesize[0],
                           frame.data[1] + static_cast<std::ptrdiff_t>(y) * frame.linesize[1],
-                          frame.data[2] + static_cast<std::ptrdiff_t>(y) * frame.linesize[2], picture.row(y), width);
+                          frame.data[2] + static_cast<std::ptrdiff_t>(y) * frame.linesize[2],
+                          rows + static_cast<std::ptrdiff_t>(y) * picture.stride(), width);
       }
       picture.markDirty();
       return picture;
