@@ -14,7 +14,7 @@
 #include "engine/frames/frame_time.hpp"
 #include "engine/frames/image_sequence_plan.hpp"
 #include "engine/frames/output_picture.hpp"
-#include "engine/gif/gif_limits.hpp"
+#include "engine/gif/gif_trim_fits.hpp"
 #include "engine/icon/largest_icon_image.hpp"
 #include "engine/image/picture_encoders.hpp"
 #include "engine/image/source_frame.hpp"
@@ -29,7 +29,6 @@ namespace {
 constexpr double kStillClipSeconds = 1;     // a still image's clip length when it has none of its own
 constexpr double kShortestSection = 0.01;   // seconds
 constexpr double kGifStillSeconds = 0.1;    // the GIF encoded for the output still
-constexpr double kGifSecondsSlack = 1e-8;
 
 // One preview request: the item (its cursor set to the preview position),
 // the settings and the position its stills are taken at.
@@ -126,11 +125,7 @@ void previewPicture(const Request& request, PreviewResult& result) {
 
 void previewGif(const Request& request, PreviewResult& result) {
   const OutputSettings& settings = request.settings;
-  const double trimSeconds = settings.end - settings.start;
-  if (trimSeconds > GifLimits::seconds + kGifSecondsSlack ||
-      std::ceil(trimSeconds * gifFrameRate(settings)) > GifLimits::frames) {
-    throw Failure(kGifPreviewLimitText);
-  }
+  if (!gifTrimFits(settings.end - settings.start, gifFrameRate(settings))) throw Failure(kGifPreviewLimitText);
   const TimeSpan section = previewSection(settings.format, settings.start, settings.end, request.position);
   ExtraSections extras(request.item, settings, section.start, request.cancel);
   const ConversionResult encoded = encodeSection(request.item, settings, section.start, section.end, request.cancel);
@@ -181,8 +176,9 @@ std::optional<MediaFile> originalStill(const ConversionSource& item, double posi
 PreviewResult buildPreview(const ConversionSource& item, const OutputSettings& settings, double position,
                            const CancelToken& cancel, const MediaFile* stillPreview) {
   dispatchCheckpoint(cancel);
-  // The position is the preview position a single frame is taken from.
-  ConversionSource source{item.facts, item.file};
+  // The position is the preview position a single frame is taken from. The
+  // layers' files come along, so the preview draws and mixes what the export does.
+  ConversionSource source = item;
   source.facts.cursor = position;
   PreviewResult result;
   try {

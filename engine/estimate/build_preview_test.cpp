@@ -10,6 +10,7 @@
 #include "engine/image/picture_decoders.hpp"
 #include "engine/image/test_files.hpp"
 #include "engine/image/test_pictures.hpp"
+#include "engine/layers/layer_files.hpp"
 #include "engine/probe/source_probe.hpp"
 #include "engine/probe/test_media.hpp"
 #include "engine/settings/default_settings.hpp"
@@ -207,6 +208,33 @@ TEST_F(BuildPreview, GifPlaysOneSecondAndShowsTheFrameAtThePosition) {
   EXPECT_TRUE(test::near(test::pixelAt(output, 80, 60), kRed, 40)) << test::pixelAt(output, 80, 60);
   ASSERT_TRUE(result.estimate);
   EXPECT_EQ(result.estimate->method, "Measured 3 encoded sections · approximate; scene complexity varies");
+}
+
+// Picture and sound layers name files that travel beside the source; the
+// preview draws and mixes them as the export does, for every output kind.
+TEST_F(BuildPreview, PictureAndSoundLayersAreInThePreview) {
+  auto files = std::make_shared<LayerFiles>();
+  files->byId["logo"] = test::mediaFile("logo.png", still_, "image/png");
+  files->byId["tone"] = test::mediaFile("tone.wav", tone_, "audio/wav");
+  const nlohmann::json logo = {{"kind", "image"}, {"start", 0}, {"end", 6}, {"anchor", "middle-center"},
+                               {"padding", 0}, {"opacity", 1}, {"width", 100},
+                               {"file", {{"id", "logo"}, {"name", "logo.png"}}}};
+  const nlohmann::json music = {{"kind", "audio"}, {"start", 0}, {"end", 6}, {"offset", 0}, {"mode", "replace"},
+                                {"gain", 1}, {"file", {{"id", "tone"}, {"name", "tone.wav"}}}};
+  for (OutputFormat format : {OutputFormat::mp4, OutputFormat::gif, OutputFormat::png}) {
+    Source source = video(format);
+    source.item.layerFiles = files;
+    source.settings.start = 0;
+    source.settings.end = 6;
+    source.settings.layers = format == OutputFormat::mp4 ? std::vector<nlohmann::json>{logo, music}
+                                                         : std::vector<nlohmann::json>{logo};
+    const PreviewResult result = preview(source, 1);
+    ASSERT_FALSE(result.error) << formatKey(format) << ": " << *result.error;
+    ASSERT_TRUE(result.estimate) << formatKey(format);
+    // The picture covers the frame: its halves, not the clip's red, are shown.
+    const auto [left, right] = halvesOf(pictureOf(result.output));
+    EXPECT_FALSE(test::near(left, right, 40)) << formatKey(format) << left << right;
+  }
 }
 
 TEST_F(BuildPreview, AudioPlaysTheEncodedSectionOpusAsPcm) {
