@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "engine/gif/gif_trim_fits.hpp"
 #include "engine/json_fields.hpp"
 #include "engine/settings/settings_json.hpp"
 #include "engine/settings/output_geometry.hpp"
@@ -93,8 +94,11 @@ void putRunAndSave(nlohmann::json& snapshot, const Workspace& workspace) {
   snapshot["exportList"] = idsJson(list);
   snapshot["exportLabel"] = exportLabel;
   // An edited picture offered by the assistant is kept or discarded first.
-  snapshot["canExport"] =
-      !workspace.exporting && !workspace.adding && workspace.composer.previews.empty() && !list.empty();
+  // A GIF whose trim does not fit waits for a shorter trim: its preview
+  // already says so, and the export would only fail.
+  const bool gifTooLong = list.size() == 1 && gifTrimTooLong(list.front()->settings);
+  snapshot["canExport"] = !workspace.exporting && !workspace.adding && workspace.composer.previews.empty() &&
+                          !list.empty() && !gifTooLong;
   snapshot["canCancel"] = workspace.exporting && !workspace.saving;
   snapshot["save"] = {
       {"destination", std::move(destinationJson)},

@@ -338,3 +338,34 @@ TEST(WorkspaceRowActions, RevealOriginalAsksTheHostAndShowsItsFailure) {
 
 }  // namespace
 }  // namespace corvelo
+
+namespace corvelo {
+namespace {
+
+// A GIF longer than one GIF may be is not offered for export: the preview
+// says why, and the export would only fail with another sentence.
+TEST(ExportButton, WaitsForAGifTrimThatFits) {
+  test::WorkspaceHarness harness;
+  const std::string id = harness.add({test::fileOf("clip.wav", test::wavBytes(16000))}).front().id;
+  const auto setTrim = [&](double end, int fps) {
+    harness.run([&] {
+      SourceItem& item = *findItem(const_cast<Workspace&>(harness.session->state()), id);
+      item.facts.kind = SourceKind::video;
+      item.facts.width = 320;
+      item.facts.height = 180;
+      item.facts.duration = 20;
+      item.settings.format = OutputFormat::gif;
+      item.settings.start = 0;
+      item.settings.end = end;
+      item.settings.gifFps = fps;
+      harness.session->editItem(id);
+    });
+    return harness.snapshot()["canExport"].get<bool>();
+  };
+  EXPECT_FALSE(setTrim(20, 10));  // over 15 seconds
+  EXPECT_FALSE(setTrim(12, 30));  // 360 frames
+  EXPECT_TRUE(setTrim(15, 20));   // exactly 15 seconds and 300 frames
+}
+
+}  // namespace
+}  // namespace corvelo

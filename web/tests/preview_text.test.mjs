@@ -63,6 +63,11 @@ describe("size comparison", () => {
     const some = sizeComparisonText([item({ estimate: estimate(500_000) }), item()], { batch: true });
     assert.equal(some.output, "≈ 488.3 KB + pending");
     assert.equal(some.change, "1 estimate pending. Percentage appears when all are ready.");
+
+    // A preview that failed measures nothing: the estimate is not waited for.
+    const failed = sizeComparisonText([item()], { batch: false, failed: true });
+    assert.equal(failed.output, "Unavailable");
+    assert.equal(failed.change, null);
   });
 
   test("an unknown source size makes the original Unavailable and names the count", () => {

@@ -78,7 +78,12 @@ export function FileEditor({ s, item, busy, onRename, onEditDuration }: FileEdit
         ) : (
           <MediaPreview item={item} preview={preview} disabled={s.exporting} editedOutput={edit?.source === item.id ? edit.url : undefined} />
         )}
-        <SizeComparison items={[item]} batch={false} method={item.estimate?.method ?? ""} />
+        <SizeComparison
+          items={[item]}
+          batch={false}
+          failed={preview !== null && !preview.loading && preview.error !== undefined}
+          method={item.estimate?.method ?? ""}
+        />
       </div>
       {tabs.length > 0 && <ToolTabs tabs={tabs} current={tab} onChoose={(next) => void intents.setTab(next)} />}
       {tab !== null && <ToolPanel tab={tab} item={item} s={s} busy={busy} apply={apply} />}

@@ -7,6 +7,8 @@ interface SizeComparisonProps {
   batch: boolean;
   exact?: boolean;
   scope?: string;
+  /** The estimate's preview failed: no estimate is on its way. */
+  failed?: boolean;
   /**
    * A sentence after the change line: how the File Editor's estimate was made.
    * Empty while the estimate is on its way: the line is kept, blank, so that
@@ -16,9 +18,9 @@ interface SizeComparisonProps {
 }
 
 /** Original size → output size, and the change between them. Nothing without items. */
-export function SizeComparison({ items, batch, exact, scope, method }: SizeComparisonProps) {
+export function SizeComparison({ items, batch, exact, scope, failed, method }: SizeComparisonProps) {
   if (items.length === 0) return null;
-  const text = sizeComparisonText(items, { batch, exact, scope });
+  const text = sizeComparisonText(items, { batch, exact, scope, failed });
   return (
     <section class="size-comparison" aria-label="Size comparison">
       <p class="size-comparison__scope">{text.scope}</p>

@@ -19,6 +19,8 @@ export interface SizeComparisonOptions {
   /** The sizes are the outputs' own, not estimates. */
   exact?: boolean;
   scope?: string;
+  /** No estimate is coming: the preview that would measure it failed. */
+  failed?: boolean;
 }
 
 const plural = (count: number, one: string, many: string) => (count === 1 ? one : many);
@@ -52,15 +54,20 @@ export function sizeComparisonText(items: readonly SizeItem[], options: SizeComp
   const exported = count > 0 && items.every((item) => item.result !== undefined);
   const exact = exported || options.exact === true;
   const outputLabel = exported ? "Exported" : options.exact === true ? "Output size" : "Estimated output";
+  const nothingComing = pending === count && options.failed === true;
   const output =
     pending === count
-      ? "Calculating…"
+      ? nothingComing
+        ? "Unavailable"
+        : "Calculating…"
       : `${exact ? "" : "≈ "}${formatSize(outputTotal)}${pending > 0 ? " + pending" : ""}`;
 
   let change: string | null;
   if (unknownSources === 0 && pending === 0) {
     const wording = describeSizeChange(originalTotal, outputTotal);
     change = wording === null ? null : `${wording}${exact ? "" : " · estimated"}`;
+  } else if (nothingComing) {
+    change = null;
   } else if (unknownSources > 0) {
     change = `Original size unavailable for ${unknownSources} ${plural(unknownSources, "file", "files")}.`;
   } else {
