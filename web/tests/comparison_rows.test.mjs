@@ -81,3 +81,46 @@ describe("comparison rows", () => {
     assert.equal(comparisonRowsText(video({ kind: "image", audio: false, duration: 0, settings: { format: "png" } })).audio, null);
   });
 });
+
+const { joinedRowsText, joinedShareOf } = await loadTs("src/preview/joined_rows.ts");
+
+describe("rows of an item inside a joined output", () => {
+  // Three parts on a 16 s timeline: a 12 s clip, a 1 s photo and 3 s of sound,
+  // joined from 2 s on into a 4 MB MP4 on a 1280 × 720 canvas.
+  const joined = {
+    outputFormat: "mp4",
+    record: { kind: "video" },
+    sequence: [
+      { id: "clip", start: 0, end: 12 },
+      { id: "photo", start: 12, end: 13 },
+      { id: "song", start: 13, end: 16 },
+    ],
+    range: { start: 2, end: 16 },
+    size: { exact: false, bytes: 14 * 1048576 },
+    canvas: { width: 1280, height: 720, fit: "contain" },
+  };
+  const photo = video({ name: "photo.jpg", kind: "image", inputFormat: "jpg", duration: 0, audio: false, audioChannels: undefined });
+  const song = video({ name: "song.mp3", kind: "audio", inputFormat: "mp3", width: 0, height: 0, duration: 3 });
+
+  test("each part shows the joined format, its share by duration, the canvas, its seconds and its sound", () => {
+    const cases = [
+      ["clip", video(), "[MP4] · [≈ 10.00 MB]", "[1280 × 720] · [10.00 s]", "Stereo audio", false],
+      ["photo", photo, "[MP4] · [≈ 1.00 MB]", "[1280 × 720]", null, true],
+      ["song", song, "[MP4] · [≈ 3.00 MB]", "1280 × 720 · 3.00 s", "Stereo audio · [Black screen]", false],
+    ];
+    for (const [id, item, size, picture, sound, button] of cases) {
+      const text = joinedRowsText(item, joinedShareOf(id, joined));
+      assert.equal(cell(text.typeAndSize.output), size, id);
+      assert.equal(cell(text.pictureAndTime.output), picture, id);
+      assert.equal(text.audio === null ? null : cell(text.audio.output), sound, id);
+      assert.equal(text.durationButton, button, id);
+    }
+  });
+
+  test("without a joined size the share reads Part of joined file, and a GIF drops the sound", () => {
+    const gif = { ...joined, outputFormat: "gif", size: undefined };
+    const text = joinedRowsText(video(), joinedShareOf("clip", gif));
+    assert.equal(cell(text.typeAndSize.output), "[GIF] · Part of joined file");
+    assert.equal(cell(text.audio.output), "[No audio]");
+  });
+});

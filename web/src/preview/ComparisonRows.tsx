@@ -1,6 +1,7 @@
 import type { ComponentChildren } from "preact";
 import type { Item } from "../state/snapshot";
 import { comparisonRowsText, type CellPart, type ComparisonRow } from "./comparison_rules";
+import { joinedRowsText, type JoinedShare } from "./joined_rows";
 
 interface ComparisonRowsProps {
   item: Item;
@@ -10,6 +11,8 @@ interface ComparisonRowsProps {
   filename?: ComponentChildren;
   /** The image duration button of a still shown as video. */
   durationControl?: ComponentChildren;
+  /** The item feeds a joined output: its rows show its part of that output. */
+  joined?: JoinedShare;
 }
 
 function OutputCell({ parts, extra }: { parts: CellPart[]; extra?: ComponentChildren }) {
@@ -42,8 +45,8 @@ function Row({ row, extra, arrow = true }: { row: ComparisonRow; extra?: Compone
 }
 
 /** The item's source beside its output: type and size, picture and time, and sound. */
-export function ComparisonRows({ item, showNames, filename, durationControl }: ComparisonRowsProps) {
-  const text = comparisonRowsText(item);
+export function ComparisonRows({ item, showNames, filename, durationControl, joined }: ComparisonRowsProps) {
+  const text = joined !== undefined ? joinedRowsText(item, joined) : comparisonRowsText(item);
   return (
     <div class="comparison-rows" role="group" aria-label={`Original to output details for ${item.name}`}>
       <div class="comparison-rows__row comparison-rows__head">
@@ -53,7 +56,7 @@ export function ComparisonRows({ item, showNames, filename, durationControl }: C
         </span>
         <span class="comparison-rows__output">
           {!showNames && "Output"}
-          {filename ?? (showNames ? <strong>{item.outputName}</strong> : null)}
+          {joined === undefined && (filename ?? (showNames ? <strong>{item.outputName}</strong> : null))}
         </span>
       </div>
       <Row row={text.typeAndSize} />

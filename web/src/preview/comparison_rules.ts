@@ -100,10 +100,19 @@ function outputSizeText(item: RowItem): string {
   return "Size pending";
 }
 
+/** The source side of the rows: its format, size, picture and sound. */
+export function comparisonSources(item: RowItem) {
+  return {
+    input: inputFormatText(item),
+    sourceSize: item.fileSize > 0 ? formatSize(item.fileSize) : "Size unavailable",
+    sourcePicture: hasPicture(item) ? `${item.width} × ${item.height}` : "Audio",
+    sourceAudio: sourceAudioText(item),
+  };
+}
+
 export function comparisonRowsText(item: RowItem): ComparisonRowsText {
   const format = formatOf(item);
-  const input = inputFormatText(item);
-  const sourceSize = item.fileSize > 0 ? formatSize(item.fileSize) : "Size unavailable";
+  const { input, sourceSize, sourcePicture, sourceAudio } = comparisonSources(item);
   const sequence = isSequence(item);
 
   const outputFormat = `${format.toUpperCase()}${sequence ? " sequence (ZIP)" : ""}`;
@@ -123,7 +132,6 @@ export function comparisonRowsText(item: RowItem): ComparisonRowsText {
   };
 
   const picture = hasPicture(item);
-  const sourcePicture = picture ? `${item.width} × ${item.height}` : "Audio";
   const timed = item.duration > 0;
   const outputPicture =
     isAudioFormat(format) || !picture
@@ -145,7 +153,6 @@ export function comparisonRowsText(item: RowItem): ComparisonRowsText {
     });
   }
 
-  const sourceAudio = sourceAudioText(item);
   const outputAudio = outputAudioText(item);
   let audio: ComparisonRow | null = null;
   if (sourceAudio !== "" || outputAudio !== "") {

@@ -8,6 +8,7 @@ import type { Item, Snapshot } from "../state/snapshot";
 import { intents } from "../state/workspace_client";
 import { collapsedDetail, queueCountText, statusLine } from "../workspace/rules";
 import { ComparisonRows } from "../preview/ComparisonRows";
+import { joinedShareOf } from "../preview/joined_rows";
 import { dragTarget, edgeScroll, type RowExtent } from "./drag_rule";
 import { useRowMotion } from "./useRowMotion";
 
@@ -99,6 +100,8 @@ function QueueRows({ s, menuItemId, onMenuButton, onRename, onEditDuration, onMo
   const drag = useRef<Drag | null>(null);
   const [draggedId, setDraggedId] = useState<string | null>(null);
   const busy = s.busy;
+  // While the batch makes one joined or combined file, each row shows its part of it.
+  const joinedRecord = s.joined?.record !== null && s.joined?.record !== undefined;
   const order = s.items.map((item) => item.id).join("\n");
   useRowMotion(listRef, order);
 
@@ -247,6 +250,7 @@ function QueueRows({ s, menuItemId, onMenuButton, onRename, onEditDuration, onMo
               <ComparisonRows
                 item={item}
                 showNames={true}
+                joined={joinedRecord && item.enabled ? joinedShareOf(item.id, s.joined!) : undefined}
                 filename={s.joinSelected ? <></> : <OutputNameButton item={item} disabled={busy} onRename={onRename} />}
                 durationControl={
                   isImageClip(item) ? (
