@@ -25,16 +25,53 @@ BIN = sys.argv[1] if len(sys.argv) > 1 else "build/corvelo"
 ROUNDS = 5
 
 
+FOOTAGE = ("-f lavfi -i testsrc2=size=1920x1080:rate=30:d=10 -f lavfi -i sine=f=220:r=44100:d=10 -vf noise=alls=6:allf=t"
+           " -c:v libx264 -preset veryfast -b:v 8M -pix_fmt yuv420p -c:a aac -b:a 192k -shortest")
+
+
+def timed_changes(server, page, item, name, changes):
+    """Each change in turn, timed until the snapshot holds its measured estimate and current preview."""
+    call = server.call
+    times = []
+    estimate = {}
+    for round_ in range(ROUNDS * len(changes)):
+        change = changes[round_ % len(changes)]
+        began = time.monotonic()
+        call(f"/ipc/changeItemSettings?page={page}", json.dumps({"change": change, "itemIds": [item]}).encode())
+        while True:
+            state = call(f"/ipc/getState?page={page}", b"{}")
+            estimate = state["items"][0].get("estimate") or {}
+            preview = state.get("preview") or {}
+            if not preview.get("loading") and preview.get("current") and \
+                    not estimate.get("method", "").startswith(("Target", "PCM")):
+                break
+            if time.monotonic() - began > 60:
+                sys.exit(f"{name}: no measured estimate after 60 s ({preview.get('error')})")
+            time.sleep(0.01)
+        times.append((time.monotonic() - began) * 1000)
+    print(f"{name}: " + ", ".join(f"{t:.0f}" for t in times) +
+          f" ms; median {statistics.median(times):.0f} ms ({estimate.get('method')})", flush=True)
+
+
 def main(folder):
+    footage = make_media(folder, "footage.mp4", FOOTAGE)
     cases = [
+        # Camera-like footage: grain, music, one key frame in the clip, as the speed table makes it.
+        ("footage, quality (720p MP4)", "footage.mp4", footage,
+         [{"format": "mp4", "resizeMode": "height", "height": 720, "quality": 70, "videoBitrateMode": "quality"},
+          {"format": "mp4", "resizeMode": "height", "height": 720, "quality": 80, "videoBitrateMode": "quality"}]),
+        ("footage, width (MP4)", "footage.mp4", footage,
+         [{"format": "mp4", "resizeMode": "width", "width": 1280}, {"format": "mp4", "resizeMode": "width", "width": 960}]),
+        ("footage, trim (720p MP4)", "footage.mp4", footage,
+         [{"format": "mp4", "resizeMode": "height", "height": 720, "start": 0, "end": 9},
+          {"format": "mp4", "resizeMode": "height", "height": 720, "start": 0, "end": 10}]),
+        ("footage, format MP4 -> WebM (720p)", "footage.mp4", footage,
+         [{"format": "webm", "resizeMode": "height", "height": 720}, {"format": "mp4", "resizeMode": "height", "height": 720}]),
+        ("footage, format -> GIF", "footage.mp4", footage,
+         [{"format": "gif", "resizeMode": "original"}, {"format": "mp4", "resizeMode": "height", "height": 720}]),
         # A key frame every second, as phones and cameras write them.
         ("10 s 1080p H.264, 1 s key frames -> 720p MP4", "clip.mp4",
          make_media(folder, "clip.mp4", "-f lavfi -i testsrc2=size=1920x1080:rate=30 -t 10 -c:v libx264 -preset veryfast -g 30 -pix_fmt yuv420p"),
-         [{"format": "mp4", "resizeMode": "height", "height": 720, "quality": 70},
-          {"format": "mp4", "resizeMode": "height", "height": 720, "quality": 80}]),
-        # x264's own default: one key frame in the whole clip, so every section decodes from the start.
-        ("10 s 1080p H.264, one key frame -> 720p MP4", "long-gop.mp4",
-         make_media(folder, "long-gop.mp4", "-f lavfi -i testsrc2=size=1920x1080:rate=30 -t 10 -c:v libx264 -preset veryfast -pix_fmt yuv420p"),
          [{"format": "mp4", "resizeMode": "height", "height": 720, "quality": 70},
           {"format": "mp4", "resizeMode": "height", "height": 720, "quality": 80}]),
         ("12 MP photo -> WebP q75", "photo.png",
@@ -43,28 +80,10 @@ def main(folder):
     ]
     for name, file_name, data, changes in cases:
         server = ServeSession(BIN)
-        call = server.call
         try:
             page = server.open_page()
-            item = call(f"/upload?name={file_name}&page={page}", data, "application/octet-stream")["added"][0]
-            times = []
-            for round_ in range(ROUNDS * len(changes)):
-                change = changes[round_ % len(changes)]
-                began = time.monotonic()
-                call(f"/ipc/changeItemSettings?page={page}", json.dumps({"change": change, "itemIds": [item]}).encode())
-                while True:
-                    state = call(f"/ipc/getState?page={page}", b"{}")
-                    estimate = state["items"][0].get("estimate") or {}
-                    preview = state.get("preview") or {}
-                    if not preview.get("loading") and preview.get("current") and \
-                            not estimate.get("method", "").startswith(("Target", "PCM")):
-                        break
-                    if time.monotonic() - began > 60:
-                        sys.exit(f"{name}: no measured estimate after 60 s ({preview.get('error')})")
-                    time.sleep(0.01)
-                times.append((time.monotonic() - began) * 1000)
-            print(f"{name}: " + ", ".join(f"{t:.0f}" for t in times) +
-                  f" ms; median {statistics.median(times):.0f} ms ({estimate.get('method')})")
+            item = server.call(f"/upload?name={file_name}&page={page}", data, "application/octet-stream")["added"][0]
+            timed_changes(server, page, item, name, changes)
         finally:
             server.stop()
 

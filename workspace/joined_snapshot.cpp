@@ -62,7 +62,9 @@ nlohmann::json sizeJson(const Workspace& workspace, const JoinedView& view, cons
   if (exact) return {{"exact", true}, {"bytes", *exact}};
   if (view.visual() && !view.canvas) return {{"exact", false}, {"bytes", nullptr}};
   try {
-    return {{"exact", false}, {"bytes", joinedSizeEstimate(record.facts, record.settings)}};
+    // The rate the export will be given: a slideshow's comes from its quality.
+    const std::optional<std::int64_t> bitrate = joinedOptions(workspace, view, record, JoinWindow{}).bitrate;
+    return {{"exact", false}, {"bytes", joinedSizeEstimate(record.facts, record.settings, bitrate)}};
   } catch (const std::exception&) {
     return {{"exact", false}, {"bytes", nullptr}};
   }

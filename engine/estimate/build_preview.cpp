@@ -152,7 +152,7 @@ void previewVideoClip(const Request& request, PreviewResult& result) {
     result.output = pngFile(videoStillPng(*encoded.blob, request.position - section.start,
                                           section.end - section.start, outputSize(request)));
   }
-  result.estimate = extras.estimate({section.start, section.end, static_cast<double>(encoded.bytes)});
+  result.estimate = extras.estimate(measuredSection(section.start, section.end, encoded, settings.format));
 }
 
 void previewOutput(const Request& request, PreviewResult& result) {

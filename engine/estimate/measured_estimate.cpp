@@ -5,13 +5,46 @@
 
 #include "engine/dispatch/convert_item.hpp"
 #include "engine/estimate/section_encode.hpp"
+#include "engine/settings/bitrate_targets.hpp"
 
 namespace corvelo {
 namespace {
 
 double extraSectionSeconds(OutputFormat format) { return format == OutputFormat::gif ? 1 : 0.75; }
 
+constexpr double kKeyFrameSeconds = 2;   // the export's key frame interval
+constexpr double kHeldByTarget = 0.35;   // of the target: the rate control decides from here on
+
 }  // namespace
+
+MeasuredSection measuredSection(double start, double end, const ConversionResult& encoded, OutputFormat format) {
+  MeasuredSection section{start, end, static_cast<double>(encoded.bytes), std::nullopt};
+  if (isVideoFormat(format) && encoded.blob) section.parts = sectionPartsOf(*encoded.blob);
+  return section;
+}
+
+double videoExportBytes(const std::vector<MeasuredSection>& sections, double trimSeconds, double targetBitsPerSecond) {
+  const double targetBytesPerSecond = targetBitsPerSecond / 8;
+  double bytes = 0;
+  double seconds = 0;
+  for (const MeasuredSection& section : sections) {
+    const double length = section.end - section.start;
+    if (!section.parts || length <= 0) continue;
+    const SectionParts& parts = *section.parts;
+    double video = parts.keyFrames + parts.otherFrames;
+    if (video >= kHeldByTarget * targetBytesPerSecond * length) {
+      video = targetBytesPerSecond * length;
+    } else if (parts.keyFrameCount > 0 && parts.otherFrameCount > 0) {
+      const double key = parts.keyFrames / parts.keyFrameCount;
+      const double other = parts.otherFrames / parts.otherFrameCount;
+      const double exportKeys = std::min<double>(parts.keyFrameCount, length / kKeyFrameSeconds);
+      video -= (parts.keyFrameCount - exportKeys) * std::max(0.0, key - other);
+    }
+    bytes += video + parts.audio + parts.container;
+    seconds += length;
+  }
+  return seconds > 0 ? bytes / seconds * trimSeconds : 0;
+}
 
 std::vector<TimeSpan> measuredSectionPlan(OutputFormat format, double start, double end, double firstStart) {
   const double length = extraSectionSeconds(format);
@@ -34,9 +67,12 @@ ExtraSections::ExtraSections(const ConversionSource& item, const OutputSettings&
     : settings_(settings), cancel_(cancel) {
   subscription_ = cancel_.onCancel([stop = stop_] { stop.cancel(); });
   if (settings.end - settings.start <= kWholeTrimSeconds) return;
+  if (isVideoFormat(settings.format)) videoTarget_ = static_cast<double>(videoBitrateFor(item.facts, settings));
   for (const TimeSpan& span : measuredSectionPlan(settings.format, settings.start, settings.end, firstStart)) {
     running_.push_back({span, std::async(std::launch::async, [&item, &settings, span, stop = stop_] {
-                          return static_cast<double>(encodeSection(item, settings, span.start, span.end, stop).bytes);
+                          return measuredSection(span.start, span.end,
+                                                 encodeSection(item, settings, span.start, span.end, stop),
+                                                 settings.format);
                         })});
   }
 }
@@ -44,7 +80,7 @@ ExtraSections::ExtraSections(const ConversionSource& item, const OutputSettings&
 ExtraSections::~ExtraSections() {
   stop_.cancel();
   for (Running& section : running_) {
-    if (section.bytes.valid()) section.bytes.wait();
+    if (section.section.valid()) section.section.wait();
   }
   cancel_.forget(subscription_);
 }
@@ -53,17 +89,22 @@ SizeEstimate ExtraSections::estimate(const MeasuredSection& first) {
   const double trimSeconds = settings_.end - settings_.start;
   if (trimSeconds <= kWholeTrimSeconds) return singleEstimate(first.bytes, kFullClipMethod);
 
-  double bytes = first.bytes;
-  double seconds = first.end - first.start;
-  for (Running& section : running_) {
-    const double sectionBytes = section.bytes.get();
+  std::vector<MeasuredSection> sections{first};
+  for (Running& running : running_) {
+    sections.push_back(running.section.get());
     dispatchCheckpoint(cancel_);
-    bytes += sectionBytes;
-    seconds += section.span.end - section.span.start;
   }
-  const int sections = 1 + static_cast<int>(running_.size());
   running_.clear();
-  return singleEstimate(bytes / seconds * trimSeconds, measuredSectionsMethod(sections));
+  const std::string method = measuredSectionsMethod(static_cast<int>(sections.size()));
+  const bool partsKnown = std::all_of(sections.begin(), sections.end(), [](const auto& s) { return s.parts.has_value(); });
+  if (videoTarget_ > 0 && partsKnown) return singleEstimate(videoExportBytes(sections, trimSeconds, videoTarget_), method);
+  double bytes = 0;
+  double seconds = 0;
+  for (const MeasuredSection& section : sections) {
+    bytes += section.bytes;
+    seconds += section.end - section.start;
+  }
+  return singleEstimate(bytes / seconds * trimSeconds, method);
 }
 
 SizeEstimate measuredEstimate(const ConversionSource& item, const OutputSettings& settings,

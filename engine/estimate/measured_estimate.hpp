@@ -2,9 +2,11 @@
 // The estimate measured by encoding short sections of the trim and scaling
 // their bytes per second to the whole trim.
 #include <future>
+#include <optional>
 #include <vector>
 
 #include "engine/dispatch/conversion.hpp"
+#include "engine/estimate/section_parts.hpp"
 #include "engine/estimate/size_estimate.hpp"
 #include "engine/settings/output_settings.hpp"
 #include "engine/transcode/cancel_token.hpp"
@@ -18,12 +20,31 @@ struct TimeSpan {
   bool operator==(const TimeSpan&) const = default;
 };
 
-// An encoded stretch and its size.
+// An encoded stretch and its size; for a video output also what its bytes
+// are made of.
 struct MeasuredSection {
   double start = 0;
   double end = 0;
   double bytes = 0;
+  std::optional<SectionParts> parts;
 };
+
+// The measured section of an encoded file: its parts are read for the
+// video formats, whose key frames and rate control a longer export has
+// differently.
+MeasuredSection measuredSection(double start, double end, const ConversionResult& encoded, OutputFormat format);
+
+// The size of a video export of `trimSeconds` from its measured sections,
+// encoded at `targetBitsPerSecond`. Each section stands for as long a
+// stretch of the export, with two corrections:
+// - where the section reaches 35 % of its target or more, the encoder is held
+//   by its target there: that stretch of the export is the target's size
+//   (a short encode starts with its rate control unsettled, over or under);
+// - elsewhere the picture is simple enough to need less: the section's own
+//   bytes, with its key frame counted as often as the export has them (one
+//   every two seconds), not once per section.
+// The sound and the container's own bytes scale with the length.
+double videoExportBytes(const std::vector<MeasuredSection>& sections, double trimSeconds, double targetBitsPerSecond);
 
 inline constexpr double kWholeTrimSeconds = 4;  // trims up to this long are encoded whole
 inline constexpr int kMaxMeasuredSections = 3;
@@ -56,9 +77,10 @@ class ExtraSections {
  private:
   struct Running {
     TimeSpan span;
-    std::future<double> bytes;
+    std::future<MeasuredSection> section;
   };
   const OutputSettings& settings_;
+  double videoTarget_ = 0;  // bits per second of a video output
   CancelToken cancel_;
   CancelToken stop_;  // raised by `cancel_`, or when this is destroyed
   int subscription_ = 0;

@@ -98,3 +98,42 @@ TEST(MeasuredEstimate, ExtraSectionsRunningAlongsideStopWhenCancelledOrLeft) {
 
 }  // namespace
 }  // namespace corvelo
+
+namespace corvelo {
+namespace {
+
+// A section of `seconds` at 30 frames per second whose first frame is a key
+// frame of `key` bytes and the others `other` bytes each, with 16 KB of sound
+// per second and 1 KB of container.
+MeasuredSection videoSection(double start, double seconds, double key, double other) {
+  SectionParts parts;
+  parts.keyFrames = key;
+  parts.keyFrameCount = 1;
+  parts.otherFrameCount = static_cast<int>(seconds * 30) - 1;
+  parts.otherFrames = other * parts.otherFrameCount;
+  parts.audio = 16'000 * seconds;
+  parts.container = 1'000;
+  const double bytes = parts.keyFrames + parts.otherFrames + parts.audio + parts.container;
+  return {start, start + seconds, bytes, parts};
+}
+
+TEST(VideoExportBytes, ATargetThatHoldsTheEncoderGivesTheTargetsSize) {
+  // 1 Mb/s: sections over and under the target (a short encode settling)
+  // stand for the target's 125,000 bytes per second.
+  const std::vector<MeasuredSection> sections{videoSection(8, 2, 60'000, 3'000), videoSection(0, 0.75, 60'000, 2'000),
+                                              videoSection(9.625, 0.75, 60'000, 8'000)};
+  const double perSecond = 125'000 + 16'000 + 1'000 * 3 / 3.5;
+  EXPECT_NEAR(videoExportBytes(sections, 20, 1'000'000), perSecond * 20, 1);
+}
+
+TEST(VideoExportBytes, ASimplePictureCountsItsKeyFramesAsOftenAsTheExportHasThem) {
+  // A still scene: 20 KB key frames and 100-byte others, far under 8 Mb/s.
+  // The export has one key frame every 2 s, not one per section.
+  const std::vector<MeasuredSection> sections{videoSection(8, 2, 20'000, 100), videoSection(0, 0.75, 20'000, 100),
+                                              videoSection(9.625, 0.75, 20'000, 100)};
+  const double perSecond = 20'000 / 2.0 + 100 * 29.5 + 16'000 + 1'000 * 3 / 3.5;
+  EXPECT_NEAR(videoExportBytes(sections, 20, 8'000'000), perSecond * 20, 20 * 100);
+}
+
+}  // namespace
+}  // namespace corvelo

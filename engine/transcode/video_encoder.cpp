@@ -78,7 +78,21 @@ std::unique_ptr<VideoEncoder> VideoEncoder::open(const VideoEncoderSettings& set
     const double ticks = 1.0 / (av_q2d(settings.frameRate) * av_q2d(settings.timeBase));
     encoder->ticks_per_frame = std::max(1, static_cast<int>(std::lround(ticks)));
   }
-  if (settings.bitrate) encoder->bit_rate = static_cast<std::int64_t>(*settings.bitrate);
+  if (settings.bitrate) {
+    // The target is a promise about the file's size: H.264 may spend less
+    // on simple pictures but never runs above it for long (a buffer of two
+    // seconds); VP9 holds it as a constant rate, starting with the buffer at
+    // the level it keeps, so neither a short section nor a long export
+    // drifts from it while the encoder settles.
+    const auto bits = static_cast<std::int64_t>(*settings.bitrate);
+    encoder->bit_rate = bits;
+    encoder->rc_max_rate = bits;
+    encoder->rc_buffer_size = static_cast<int>(std::min<std::int64_t>(2 * bits, INT32_MAX));
+    if (!h264) {
+      encoder->rc_min_rate = bits;
+      encoder->rc_initial_buffer_occupancy = encoder->rc_buffer_size / 6 * 5;
+    }
+  }
   if (settings.globalHeader) encoder->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
   if (h264) {
     configureH264(*encoder, settings);

@@ -1,0 +1,36 @@
+#include "engine/estimate/section_parts.hpp"
+
+extern "C" {
+#include <libavformat/avformat.h>
+}
+
+#include "engine/media/ffmpeg_handles.hpp"
+#include "engine/media/memory_io.hpp"
+
+namespace corvelo {
+
+SectionParts sectionPartsOf(std::span<const std::uint8_t> file) {
+  MemoryInput input(file, nullptr);
+  SectionParts parts;
+  double packets = 0;
+  PacketPtr packet = makePacket();
+  while (av_read_frame(input.get(), packet.get()) >= 0) {
+    const AVMediaType type = input->streams[packet->stream_index]->codecpar->codec_type;
+    const double bytes = packet->size;
+    packets += bytes;
+    if (type == AVMEDIA_TYPE_VIDEO && (packet->flags & AV_PKT_FLAG_KEY)) {
+      parts.keyFrames += bytes;
+      ++parts.keyFrameCount;
+    } else if (type == AVMEDIA_TYPE_VIDEO) {
+      parts.otherFrames += bytes;
+      ++parts.otherFrameCount;
+    } else if (type == AVMEDIA_TYPE_AUDIO) {
+      parts.audio += bytes;
+    }
+    av_packet_unref(packet.get());
+  }
+  parts.container = std::max(0.0, static_cast<double>(file.size()) - packets);
+  return parts;
+}
+
+}  // namespace corvelo

@@ -1,0 +1,22 @@
+#pragma once
+// What an encoded video section is made of: its key frame, the frames
+// that follow it, the sound and what the container adds. The estimate of a
+// longer export scales each part by how often the export has it.
+#include <cstdint>
+#include <span>
+
+namespace corvelo {
+
+struct SectionParts {
+  double keyFrames = 0;  // bytes of the video's key frames
+  int keyFrameCount = 0;
+  double otherFrames = 0;  // bytes of the video's other frames
+  int otherFrameCount = 0;
+  double audio = 0;  // bytes of the sound
+  double container = 0;  // everything else in the file
+};
+
+// The parts of an encoded MP4 or WebM file, read from its packets.
+SectionParts sectionPartsOf(std::span<const std::uint8_t> file);
+
+}  // namespace corvelo
