@@ -90,6 +90,46 @@ describe("Corvelo layers editor", () => {
     await page.close();
   });
 
+  test("picture and sound layers are in the preview and its measured estimate", { timeout: 180_000 }, async () => {
+    const clip = join(media, "grey.mp4");
+    execFileSync("ffmpeg", ["-v", "error", "-y", "-f", "lavfi", "-i", "color=gray:size=320x240:rate=30:duration=6",
+      "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", clip]);
+    const logo = join(media, "badge.png");
+    execFileSync("ffmpeg", ["-v", "error", "-y", "-f", "lavfi", "-i", "color=red:size=64x64", "-frames:v", "1", logo]);
+    const tune = join(media, "tune.wav");
+    execFileSync("ffmpeg", ["-v", "error", "-y", "-f", "lavfi", "-i", "sine=f=440:r=48000:d=6", tune]);
+    const { page, problems } = await openWithFiles(session.context, session.server.origin,
+      [{ name: "grey.mp4", mimeType: "video/mp4", buffer: readFileSync(clip) }]);
+
+    const layers = page.getByRole("region", { name: "Layers" });
+    for (const [button, file, name] of [["Add image layer", logo, "badge.png image"], ["Add audio layer", tune, "tune.wav audio"]]) {
+      const choosing = page.waitForEvent("filechooser");
+      await layers.getByRole("button", { name: button }).click();
+      await (await choosing).setFiles(file);
+      await layers.getByRole("button", { name }).waitFor();
+    }
+    // The encoded output frame and a measured estimate, not a request for the files again.
+    await page.getByText(/^Encoded MP4 frame · 320 × 240 px$/).waitFor({ timeout: 60_000 });
+    await page.locator(".size-comparison__method").filter({ hasText: /^Measured 3 encoded sections/ }).waitFor({ timeout: 60_000 });
+    assert.equal(await page.getByText(/layer again/).count(), 0);
+    assert.equal(await page.getByText("Previous preview · new preview unavailable.").count(), 0);
+    // The output still has the red picture in it.
+    const still = await page.getByRole("img", { name: "Encoded output frame" }).first().evaluate(async (img) => {
+      const canvas = document.createElement("canvas");
+      canvas.width = img.naturalWidth;
+      canvas.height = img.naturalHeight;
+      const context = canvas.getContext("2d");
+      context.drawImage(img, 0, 0);
+      const data = context.getImageData(0, 0, canvas.width, canvas.height).data;
+      let red = 0;
+      for (let i = 0; i < data.length; i += 4) if (data[i] > 180 && data[i + 1] < 80 && data[i + 2] < 80) red++;
+      return red;
+    });
+    assert.ok(still > 1000, `the picture layer is in the output frame (${still} red pixels)`);
+    assert.deepEqual(problems, []);
+    await page.close();
+  });
+
   test("a shared text layer from the Batch Editor is drawn on every exported file", { timeout: 180_000 }, async () => {
     const files = ["left.png", "right.png"].map((name) => {
       const path = join(media, name);
