@@ -6,3 +6,4 @@ corvelo=$(realpath "${1:-build/corvelo}")
 cd "$(dirname "$0")"
 python3 preview.py "$corvelo"
 python3 estimate_accuracy.py "$corvelo"
+python3 joined_estimate_accuracy.py "$corvelo"

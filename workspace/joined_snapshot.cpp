@@ -62,9 +62,7 @@ nlohmann::json sizeJson(const Workspace& workspace, const JoinedView& view, cons
   if (exact) return {{"exact", true}, {"bytes", *exact}};
   if (view.visual() && !view.canvas) return {{"exact", false}, {"bytes", nullptr}};
   try {
-    // The rate the export will be given: a slideshow's comes from its quality.
-    const std::optional<std::int64_t> bitrate = joinedOptions(workspace, view, record, JoinWindow{}).bitrate;
-    return {{"exact", false}, {"bytes", joinedSizeEstimate(record.facts, record.settings, bitrate)}};
+    return {{"exact", false}, {"bytes", joinedSizeEstimate(record.facts, record.settings)}};
   } catch (const std::exception&) {
     return {{"exact", false}, {"bytes", nullptr}};
   }

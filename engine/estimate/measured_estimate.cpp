@@ -14,6 +14,7 @@ double extraSectionSeconds(OutputFormat format) { return format == OutputFormat:
 
 constexpr double kKeyFrameSeconds = 2;   // the export's key frame interval
 constexpr double kHeldByTarget = 0.35;   // of the target: the rate control decides from here on
+constexpr double kBeyondTarget = 3;      // times the target: too low a target for the encoder to hold
 
 }  // namespace
 
@@ -32,13 +33,16 @@ double videoExportBytes(const std::vector<MeasuredSection>& sections, double tri
     if (!section.parts || length <= 0) continue;
     const SectionParts& parts = *section.parts;
     double video = parts.keyFrames + parts.otherFrames;
-    if (video >= kHeldByTarget * targetBytesPerSecond * length) {
-      video = targetBytesPerSecond * length;
+    const double target = targetBytesPerSecond * length;
+    if (video >= kHeldByTarget * target && video <= kBeyondTarget * target) {
+      video = target;
     } else if (parts.keyFrameCount > 0 && parts.otherFrameCount > 0) {
+      // The frames after a fresh start's key frame refine it at a cost a
+      // settled encode does not pay: the typical frame stands for them.
       const double key = parts.keyFrames / parts.keyFrameCount;
-      const double other = parts.otherFrames / parts.otherFrameCount;
       const double exportKeys = std::min<double>(parts.keyFrameCount, length / kKeyFrameSeconds);
-      video -= (parts.keyFrameCount - exportKeys) * std::max(0.0, key - other);
+      const int frames = parts.keyFrameCount + parts.otherFrameCount;
+      video = exportKeys * key + (frames - exportKeys) * parts.otherFrameMedian;
     }
     bytes += video + parts.audio + parts.container;
     seconds += length;

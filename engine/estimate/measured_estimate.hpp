@@ -37,12 +37,14 @@ MeasuredSection measuredSection(double start, double end, const ConversionResult
 // The size of a video export of `trimSeconds` from its measured sections,
 // encoded at `targetBitsPerSecond`. Each section stands for as long a
 // stretch of the export, with two corrections:
-// - where the section reaches 35 % of its target or more, the encoder is held
-//   by its target there: that stretch of the export is the target's size
-//   (a short encode starts with its rate control unsettled, over or under);
-// - elsewhere the picture is simple enough to need less: the section's own
-//   bytes, with its key frame counted as often as the export has them (one
-//   every two seconds), not once per section.
+// - where the section reaches 35 % of its target or more (and no more than
+//   three times it), the encoder is held by its target there: that stretch
+//   of the export is the target's size (a short encode starts with its rate
+//   control unsettled, over or under);
+// - elsewhere the picture needs less than the target, or the target is
+//   below what the encoder can make: the section's key frame counted as
+//   often as the export has them (one every two seconds), not once per
+//   section, and its other frames at the size of its typical one.
 // The sound and the container's own bytes scale with the length.
 double videoExportBytes(const std::vector<MeasuredSection>& sections, double trimSeconds, double targetBitsPerSecond);
 

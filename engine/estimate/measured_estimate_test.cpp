@@ -111,6 +111,7 @@ MeasuredSection videoSection(double start, double seconds, double key, double ot
   parts.keyFrameCount = 1;
   parts.otherFrameCount = static_cast<int>(seconds * 30) - 1;
   parts.otherFrames = other * parts.otherFrameCount;
+  parts.otherFrameMedian = other;
   parts.audio = 16'000 * seconds;
   parts.container = 1'000;
   const double bytes = parts.keyFrames + parts.otherFrames + parts.audio + parts.container;
@@ -133,6 +134,8 @@ TEST(VideoExportBytes, ASimplePictureCountsItsKeyFramesAsOftenAsTheExportHasThem
                                               videoSection(9.625, 0.75, 20'000, 100)};
   const double perSecond = 20'000 / 2.0 + 100 * 29.5 + 16'000 + 1'000 * 3 / 3.5;
   EXPECT_NEAR(videoExportBytes(sections, 20, 8'000'000), perSecond * 20, 20 * 100);
+  // A target far below what the encoder makes of it does not hold it either.
+  EXPECT_NEAR(videoExportBytes(sections, 20, 8'000), perSecond * 20, 20 * 100);
 }
 
 }  // namespace

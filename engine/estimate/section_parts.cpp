@@ -1,5 +1,7 @@
 #include "engine/estimate/section_parts.hpp"
 
+#include <algorithm>
+
 extern "C" {
 #include <libavformat/avformat.h>
 }
@@ -13,6 +15,7 @@ SectionParts sectionPartsOf(std::span<const std::uint8_t> file) {
   MemoryInput input(file, nullptr);
   SectionParts parts;
   double packets = 0;
+  std::vector<int> others;
   PacketPtr packet = makePacket();
   while (av_read_frame(input.get(), packet.get()) >= 0) {
     const AVMediaType type = input->streams[packet->stream_index]->codecpar->codec_type;
@@ -24,10 +27,15 @@ SectionParts sectionPartsOf(std::span<const std::uint8_t> file) {
     } else if (type == AVMEDIA_TYPE_VIDEO) {
       parts.otherFrames += bytes;
       ++parts.otherFrameCount;
+      others.push_back(packet->size);
     } else if (type == AVMEDIA_TYPE_AUDIO) {
       parts.audio += bytes;
     }
     av_packet_unref(packet.get());
+  }
+  if (!others.empty()) {
+    std::nth_element(others.begin(), others.begin() + others.size() / 2, others.end());
+    parts.otherFrameMedian = others[others.size() / 2];
   }
   parts.container = std::max(0.0, static_cast<double>(file.size()) - packets);
   return parts;

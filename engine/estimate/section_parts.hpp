@@ -4,6 +4,7 @@
 // longer export scales each part by how often the export has it.
 #include <cstdint>
 #include <span>
+#include <vector>
 
 namespace corvelo {
 
@@ -12,6 +13,7 @@ struct SectionParts {
   int keyFrameCount = 0;
   double otherFrames = 0;  // bytes of the video's other frames
   int otherFrameCount = 0;
+  double otherFrameMedian = 0;  // bytes of the middle one of the other frames by size
   double audio = 0;  // bytes of the sound
   double container = 0;  // everything else in the file
 };

@@ -135,11 +135,6 @@ TEST(JoinFrame, SizeEstimateByFormat) {
   settings.gifFps = 30;
   joined.duration = 0.51;  // 15.3 frames are 16
   EXPECT_EQ(joinedSizeEstimate(joined, settings), 393216 + 1024);
-  // A slideshow is exported at its own rate, and estimated at it.
-  settings.format = OutputFormat::mp4;
-  joined.duration = 10;
-  joined.audio = false;
-  EXPECT_EQ(joinedSizeEstimate(joined, settings, 2'000'000), 2'000'000 * 10 / 8 + 1024);
 }
 
 }  // namespace

@@ -99,9 +99,6 @@ SlideshowResult combineImages(const std::vector<JoinItem>& items, const Slidesho
                               const ProgressCallback& onProgress, const CancelToken& signal);
 
 // The joined record's facts (width, height, duration, audio) and settings.
-// `videoBitrate` is the rate the export is given when it is not the default
-// one (a slideshow's, from its quality and frame rate).
-std::int64_t joinedSizeEstimate(const SourceFacts& joined, const OutputSettings& settings,
-                                std::optional<std::int64_t> videoBitrate = std::nullopt);
+std::int64_t joinedSizeEstimate(const SourceFacts& joined, const OutputSettings& settings);
 
 }  // namespace corvelo

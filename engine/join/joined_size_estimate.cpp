@@ -8,8 +8,7 @@
 
 namespace corvelo {
 
-std::int64_t joinedSizeEstimate(const SourceFacts& joined, const OutputSettings& settings,
-                                std::optional<std::int64_t> videoBitrate) {
+std::int64_t joinedSizeEstimate(const SourceFacts& joined, const OutputSettings& settings) {
   const double W = joined.width;
   const double H = joined.height;
   if (settings.format == OutputFormat::gif) {
@@ -19,9 +18,7 @@ std::int64_t joinedSizeEstimate(const SourceFacts& joined, const OutputSettings&
   const bool wav = settings.format == OutputFormat::wav;
   const double audioRate = joined.audio ? (wav ? 1536000.0 : 128000.0) : 0.0;
   const double videoRate =
-      isVideoFormat(settings.format)
-          ? static_cast<double>(videoBitrate.value_or(defaultJoinBitrate(joined.width, joined.height)))
-          : 0.0;
+      isVideoFormat(settings.format) ? static_cast<double>(defaultJoinBitrate(joined.width, joined.height)) : 0.0;
   return static_cast<std::int64_t>(roundHalfUp((videoRate + audioRate) * joined.duration / 8)) + (wav ? 44 : 1024);
 }
 
