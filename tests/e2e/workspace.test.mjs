@@ -7,9 +7,12 @@
 //   CORVELO_BIN=build/corvelo node --test tests/e2e/
 
 import assert from "node:assert/strict";
+import { mkdtempSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
 import { after, before, describe, test } from "node:test";
 
-import { endSession, makePng, makeWav, startSession } from "./harness.mjs";
+import { endSession, makeClip, makePng, makeWav, openWithFiles, startSession } from "./harness.mjs";
 
 const TEST_TIMEOUT = { timeout: 120_000 };
 
@@ -33,14 +36,17 @@ describe("Corvelo workspace", () => {
   let session;
   let server;
   let context;
+  let media;
 
   before(async () => {
     session = await startSession({ viewport: { width: 1180, height: 900 } }, 15_000);
     ({ server, context } = session);
+    media = mkdtempSync(join(tmpdir(), "corvelo-workspace-test-"));
   });
 
   after(async () => {
     await endSession(session);
+    rmSync(media, { recursive: true, force: true });
   });
 
   test("add, reorder, delete and undo, edit one file, add a sample, read the log", TEST_TIMEOUT, async (t) => {
@@ -203,6 +209,55 @@ describe("Corvelo workspace", () => {
     });
 
     assert.deepEqual(problems, [], "the page reported errors");
+    await page.close();
+  });
+
+  test("a long file name is cut in its row, whose facts keep one line each", TEST_TIMEOUT, async () => {
+    const clip = makeClip(media, "clip.mp4", 2, true);
+    const short = "a.mp4";
+    const long = `${"Quarterly_product_demo_recording_final_version_with_captions_".repeat(2).slice(0, 90)}.mp4`;
+    const { page, problems } = await openWithFiles(context, server.origin, [
+      { name: short, mimeType: "video/mp4", buffer: clip },
+      { name: long, mimeType: "video/mp4", buffer: clip },
+    ]);
+    const details = (name) => page.getByRole("group", { name: `Original to output details for ${name}`, exact: true });
+    // The background estimates fill in the output sizes, the longest texts of the rows.
+    for (const name of [short, long]) await details(name).getByText(/^≈ /).waitFor({ timeout: 30_000 });
+
+    const geometry = (group) =>
+      group.evaluate((element) => {
+        // How many lines a cell's text takes: the height of its text over the height of one line.
+        const lines = (cell) => {
+          const range = document.createRange();
+          range.selectNodeContents(cell);
+          const boxes = [...range.getClientRects()].filter((box) => box.width > 0);
+          const top = Math.min(...boxes.map((box) => box.top));
+          const bottom = Math.max(...boxes.map((box) => box.bottom));
+          return Math.round((bottom - top) / Math.max(...boxes.map((box) => box.height)));
+        };
+        const cells = element.querySelectorAll(
+          ".comparison-rows__row:not(.comparison-rows__head) > :is(.comparison-rows__source, .comparison-rows__output)",
+        );
+        const name = element.querySelector(".comparison-rows__head strong");
+        const rename = element.querySelector("button");
+        return {
+          lines: [...cells].filter((cell) => cell.textContent.trim() !== "").map((cell) => [cell.textContent, lines(cell)]),
+          rowHeight: element.closest("li").getBoundingClientRect().height,
+          lineHeight: name.getBoundingClientRect().height,
+          nameCut: name.scrollWidth > name.clientWidth,
+          nameTitle: name.title,
+          renameWidth: rename.getBoundingClientRect().width,
+        };
+      });
+    const shortRow = await geometry(details(short));
+    const longRow = await geometry(details(long));
+    for (const [text, count] of longRow.lines) assert.equal(count, 1, `"${text}" takes ${count} lines`);
+    assert.ok(longRow.rowHeight <= shortRow.rowHeight + longRow.lineHeight, `rows of ${longRow.rowHeight} and ${shortRow.rowHeight} px`);
+    assert.equal(longRow.nameCut, true, "the long name is cut");
+    assert.equal(longRow.nameTitle, long);
+    assert.ok(longRow.renameWidth >= 120, `the rename button is ${longRow.renameWidth} px wide`);
+    assert.equal(await page.getByRole("button", { name: `Rename output for ${long}` }).count(), 1);
+    assert.deepEqual(problems, []);
     await page.close();
   });
 });
