@@ -260,4 +260,24 @@ describe("Corvelo workspace", () => {
     assert.deepEqual(problems, []);
     await page.close();
   });
+
+  test("a refused file is reported in view, above the floating save panel, in one status region", TEST_TIMEOUT, async () => {
+    const refusal = "notes.txt: Error: Input has an unsupported or unrecognizable format.";
+    const pictures = [1, 2, 3, 4].map((n) => ({ name: `picture-${n}.png`, mimeType: "image/png", buffer: makePng(64, 48, n * 40) }));
+    const text = { name: "notes.txt", mimeType: "text/plain", buffer: Buffer.from("hello\n") };
+    const { page, problems } = await openWithFiles(context, server.origin, [...pictures, text]);
+    await page.getByRole("heading", { name: "Batch Editor" }).waitFor();
+    const status = page.getByRole("status").filter({ hasText: refusal });
+    await status.waitFor();
+    assert.equal(await status.count(), 1, "the refusal is in one status region");
+    assert.ok(await page.evaluate(() => document.documentElement.scrollHeight > window.innerHeight), "the page is taller than the window");
+
+    const line = await status.boundingBox();
+    const panel = await page.getByRole("region", { name: "Save file panel" }).boundingBox();
+    const viewport = page.viewportSize();
+    assert.ok(line.y >= 0 && line.y + line.height <= viewport.height, `the message line spans ${line.y}–${line.y + line.height} px`);
+    assert.ok(line.y + line.height <= panel.y, "the message line stays clear of the save panel");
+    assert.deepEqual(problems, []);
+    await page.close();
+  });
 });

@@ -404,7 +404,6 @@ function LoadedWorkspace({ s }: { s: Snapshot }) {
             />
           )}
         </div>
-        <SaveDock s={s} inScope={inScope} uploading={uploading} noticed={exportNoticed} onNoticed={() => setExportNoticed(true)} />
       </div>
     );
 
@@ -413,10 +412,16 @@ function LoadedWorkspace({ s }: { s: Snapshot }) {
       {header !== null && <Header model={header} />}
       <main class={`workspace__main workspace__main--${s.view}`} onContextMenu={onContextMenu} onKeyDown={onMainKeyDown}>
         {view}
-        <div class="workspace__below">
-          <MessageLine text={s.message} announcement={announcement} />
-          {showsLog(s) && <ProcessingLog entries={s.activity} open={s.logOpen} />}
-        </div>
+        <SaveDock
+          s={s}
+          inScope={inScope}
+          uploading={uploading}
+          noticed={exportNoticed}
+          onNoticed={() => setExportNoticed(true)}
+          withPanel={s.view === "fileEditor" || s.view === "batchEditor"}
+          message={<MessageLine text={s.message} busy={busy} announcement={announcement} />}
+        />
+        <div class="workspace__below">{showsLog(s) && <ProcessingLog entries={s.activity} open={s.logOpen} />}</div>
         {/* Floating, but part of the main area for assistive technology. */}
         <DeletionNotice
           pending={s.pendingDeletion}
