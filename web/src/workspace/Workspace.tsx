@@ -366,6 +366,7 @@ function LoadedWorkspace({ s }: { s: Snapshot }) {
     view = (
       <div class="editor-grid">
         <div class="editor-grid__media">
+          {s.composer !== undefined && s.composer.context !== "" && <Composer key={s.composer.context} c={s.composer} />}
           {s.view === "fileEditor" && current !== undefined ? (
             <FileEditor s={s} item={current} busy={busy} onRename={openRename} onEditDuration={openDuration} />
           ) : (
@@ -379,15 +380,14 @@ function LoadedWorkspace({ s }: { s: Snapshot }) {
               onMovedByKey={onRowMoved}
             />
           )}
-          {s.view === "batchEditor" && edit !== null && editSource !== undefined && (
-            <AiImageComparison item={editSource} edit={edit} disabled={busy} />
+          {s.view === "batchEditor" && edit !== null && editSource !== undefined && s.composer !== undefined && (
+            <AiImageComparison item={editSource} edit={edit} composer={s.composer} disabled={busy} />
           )}
           {s.batchView && s.joined?.record != null && (
             <JoinedPreview joined={s.joined} busy={busy} />
           )}
         </div>
         <div class="editor-grid__settings">
-          {s.composer !== undefined && s.composer.context !== "" && <Composer key={s.composer.context} c={s.composer} />}
           <ExportSettingsPanel s={s} inScope={inScope} adding={s.adding || uploading} />
           {s.view === "fileEditor" && current !== undefined && !s.exporting && <ItemLayers item={current} disabled={busy} />}
           {s.view === "batchEditor" && (
