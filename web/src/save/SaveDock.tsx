@@ -4,6 +4,9 @@ import type { Item, Snapshot } from "../state/snapshot";
 import { savePlacement } from "./save_rules";
 import { SavePanel } from "./SavePanel";
 
+/** Room kept between a focused control and the floating dock (its distance from the window's edge and a little air). */
+const FLOAT_GAP = 24;
+
 interface SaveDockProps {
   s: Snapshot;
   inScope: Item[];
@@ -42,13 +45,32 @@ export function SaveDock({ s, inScope, uploading, noticed, onNoticed, withPanel,
     return () => observer.disconnect();
   }, []);
 
+  // While the dock floats, the page keeps its height clear at the bottom when
+  // it scrolls a focused control into view, so the control never lands under it.
+  const dock = useRef<HTMLDivElement>(null);
+  useEffect(() => {
+    const element = dock.current;
+    const root = document.documentElement;
+    if (!placement.floats || element === null || typeof ResizeObserver === "undefined") return;
+    const keepClear = () => {
+      root.style.scrollPaddingBottom = `${Math.ceil(element.getBoundingClientRect().height) + FLOAT_GAP}px`;
+    };
+    const observer = new ResizeObserver(keepClear);
+    observer.observe(element);
+    keepClear();
+    return () => {
+      observer.disconnect();
+      root.style.removeProperty("scroll-padding-bottom");
+    };
+  }, [placement.floats]);
+
   const classes = ["save-dock"];
   if (placement.floats) classes.push("save-dock--floats");
   if (placement.floats && placeBelowView) classes.push("save-dock--floating");
 
   return (
     <>
-      <div class={classes.join(" ")}>
+      <div class={classes.join(" ")} ref={dock}>
         {message}
         {withPanel && (
           <SavePanel
