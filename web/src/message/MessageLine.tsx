@@ -1,5 +1,5 @@
 import "./MessageLine.css";
-import { useLayoutEffect, useRef, useState } from "preact/hooks";
+import { useEffect, useLayoutEffect, useRef, useState } from "preact/hooks";
 
 /** A short report for assistive technology only; a new `key` reads it out again even when the text repeats. */
 export interface Announcement {
@@ -25,11 +25,22 @@ export function MessageLine({ text, busy, announcement }: { text: string; busy: 
   const line = useRef<HTMLDivElement>(null);
   const [overflows, setOverflows] = useState(false);
   const unseen = useRef(false);
-  useLayoutEffect(() => {
-    unseen.current = text !== "";
+  const measure = () => {
     const element = line.current;
     if (element !== null) setOverflows(element.scrollHeight > element.clientHeight + 1);
+  };
+  useLayoutEffect(() => {
+    unseen.current = text !== "";
+    measure();
   }, [text]);
+  // Floating, the line has less room than in its place; its box changes size then.
+  useEffect(() => {
+    const element = line.current;
+    if (element === null || typeof ResizeObserver === "undefined") return;
+    const observer = new ResizeObserver(measure);
+    observer.observe(element);
+    return () => observer.disconnect();
+  }, []);
   // While files are still coming in, the save panel and the line above it do not float yet.
   useLayoutEffect(() => {
     const element = line.current;
