@@ -265,7 +265,8 @@ function LoadedWorkspace({ s }: { s: Snapshot }) {
     const { kind, itemId } = contextMenuFor(
       {
         rowId: row?.dataset.id ?? null,
-        inMediaPanel: target.closest(".editor-grid__media") !== null,
+        // The assistant heads the media column but is no part of the media panel.
+        inMediaPanel: target.closest(".editor-grid__media") !== null && target.closest(".composer") === null,
         inExportPanel: target.closest(".export-settings") !== null,
       },
       latest.current.currentItem,
