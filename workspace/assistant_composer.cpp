@@ -212,6 +212,9 @@ void AssistantComposer::run(const std::optional<std::string>& text) {
     return;
   }
   clearOutcome();
+  // The request's outcome shows in the panel; an older report of the message
+  // line (a refused file, a save) no longer speaks of what the user is doing.
+  state().message.clear();
   state().activity.log(kPlaceOnDevice, "Request " + inQuotes(request) + ".");
   const std::vector<const SourceItem*> items = composerItems(ws);
   if (items.empty()) {
@@ -338,6 +341,7 @@ void AssistantComposer::deleteEntry() {
   ComposerPanel& p = panel();
   if (p.busy || !p.editingIndex) return;
   clearOutcome();
+  state().message.clear();
   replay(*p.editingIndex, std::nullopt);
 }
 

@@ -79,6 +79,7 @@ class Composer : public ::testing::Test {
                               "-f lavfi -i color=white:s=64x48 -vf drawbox=x=16:y=12:w=32:h=24:color=red:t=fill "
                               "-frames:v 1");
     blank_ = test::makeMedia(*folder_, "blank.png", "-f lavfi -i color=white:s=64x48 -frames:v 1");
+    jpeg_ = test::makeMedia(*folder_, "photo.jpg", "-f lavfi -i testsrc2=s=96x64 -frames:v 1");
     clip_ = test::makeMedia(*folder_, "clip.mp4", "-f lavfi -i testsrc=s=64x48:d=2:r=10 -pix_fmt yuv420p");
   }
   static void TearDownTestSuite() { folder_.reset(); }
@@ -139,13 +140,13 @@ class Composer : public ::testing::Test {
   }
 
   static std::unique_ptr<test::TestFolder> folder_;
-  static Bytes photo_, framed_, blank_, clip_;
+  static Bytes photo_, framed_, blank_, jpeg_, clip_;
   FakeEditService edits_;
   std::unique_ptr<WorkspaceHarness> harness_;
 };
 
 std::unique_ptr<test::TestFolder> Composer::folder_;
-Bytes Composer::photo_, Composer::framed_, Composer::blank_, Composer::clip_;
+Bytes Composer::photo_, Composer::framed_, Composer::blank_, Composer::jpeg_, Composer::clip_;
 
 TEST(ComposerTexts, SizesChangesAndSummaries) {
   const struct {
@@ -160,13 +161,18 @@ TEST(ComposerTexts, SizesChangesAndSummaries) {
   SizeLimitTest toJpeg{{{"format", "jpg"}, {"quality", 60}}, 200000, 250000, 96, 64, OutputFormat::jpg};
   SizeLimitTest same{{{"quality", 75}}, 1200, std::nullopt, 96, 64, OutputFormat::png};
   SizeLimitTest narrower{{{"resizeMode", "width"}, {"width", 40}}, 900, 250000, 40, 27, OutputFormat::png};
-  EXPECT_EQ(changeText(png, toJpeg), "PNG → JPG · Quality 75% → 60%");
-  EXPECT_EQ(changeText(png, same), "Current settings already match");
-  EXPECT_EQ(changeText(png, narrower), "Resize to 40 px wide");
+  EXPECT_EQ(changeText(png, toJpeg, "PNG"), "PNG → JPG · Quality 75% → 60%");
+  EXPECT_EQ(changeText(png, same, "PNG"), "Current settings already match");
+  EXPECT_EQ(changeText(png, narrower, "PNG"), "Resize to 40 px wide");
+  // A photo set to PNG output by default: the change reads from its own format,
+  // except when it goes back to that format.
+  SizeLimitTest toWebp{{{"format", "webp"}, {"quality", 75}}, 90000, 200000, 96, 64, OutputFormat::webp};
+  EXPECT_EQ(changeText(png, toWebp, "JPG"), "JPG → WEBP");
+  EXPECT_EQ(changeText(png, toJpeg, "JPG"), "PNG → JPG · Quality 75% → 60%");
 
-  const std::vector<AppliedChange> alike = {{"a", "a.png", png, toJpeg}, {"b", "b.png", png, toJpeg}};
+  const std::vector<AppliedChange> alike = {{"a", "a.png", png, toJpeg, "PNG"}, {"b", "b.png", png, toJpeg, "PNG"}};
   EXPECT_EQ(settingsSummary(alike), "2 files · PNG → JPG · Quality 75% → 60% · under 250 KB");
-  const std::vector<AppliedChange> mixed = {{"a", "a.png", png, toJpeg}, {"b", "b.png", png, same}};
+  const std::vector<AppliedChange> mixed = {{"a", "a.png", png, toJpeg, "PNG"}, {"b", "b.png", png, same, "PNG"}};
   EXPECT_EQ(settingsSummary(mixed), "2 files · Export settings updated");
   EXPECT_EQ(appliedLines(mixed, true).back(), "b.png · Current settings already match · 1.2 KB · test output");
   EXPECT_EQ(appliedLines({alike.front()}, false).front(), "PNG → JPG · Quality 75% → 60% · 200 KB · under 250 KB");
@@ -187,6 +193,19 @@ TEST_F(Composer, ASizeLimitRequestOnTheBatchTestsEachImageAndAppliesItsResult) {
   EXPECT_NE(std::find(log.begin(), log.end(), "Request “optimize these images for under 250 KB each”."), log.end());
   EXPECT_NE(std::find_if(log.begin(), log.end(), [](const std::string& line) { return line.starts_with("b.png → JPG, 96 × 64, "); }),
             log.end());
+}
+
+// A photo is set to PNG output when added; the summary names the photo's own
+// format, and the message line's older news gives way to the request.
+TEST_F(Composer, ASettingsRequestOnAPhotoReadsFromItsOwnFormatAndClearsAnOlderMessage) {
+  add({{"photo.jpg", &jpeg_}});
+  harness_->run([&] { harness_->session->showMessage("notes.txt: Error: Input has an unsupported or unrecognizable format."); });
+  act([](AssistantComposer& c) { c.run("under 200 KB as webp"); });
+  const nlohmann::json panel = settled();
+  ASSERT_EQ(panel["history"].size(), 1u);
+  const std::string summary = panel["history"][0]["summary"];
+  EXPECT_TRUE(summary.starts_with("1 file · JPG → WEBP")) << summary;
+  EXPECT_EQ(harness_->snapshot()["message"], "");
 }
 
 // What may happen while the images are being tested, and what the request then does.

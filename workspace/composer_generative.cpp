@@ -109,6 +109,7 @@ void AssistantComposer::confirmEdit() {
   run->batch = batch();
   cancelCheck();
   p.confirmation.reset();
+  state().message.clear();
   run->cancel = beginOperation("");
   p.editRun = true;
   p.stopRequested = false;

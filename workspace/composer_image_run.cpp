@@ -69,6 +69,7 @@ void AssistantComposer::imageStep(const std::shared_ptr<ImageRun>& run) {
   const std::optional<MediaFile> still = item->previewFile;
   const std::string id = item->id;
   const std::string name = item->name;
+  const std::string sourceFormat = item->facts.inputFormat;
   const RequestPlan plan = run->plan;
   session_.core_.runJob(
       [source, settings, still, plan, cancel = run->cancel]() {
@@ -82,14 +83,15 @@ void AssistantComposer::imageStep(const std::shared_ptr<ImageRun>& run) {
         }
         return outcome;
       },
-      [this, run, id, name, settings, alive = std::weak_ptr<bool>(session_.alive_)](JobOutcome<ImageOutcome> done) {
+      [this, run, id, name, settings, sourceFormat,
+       alive = std::weak_ptr<bool>(session_.alive_)](JobOutcome<ImageOutcome> done) {
         if (alive.expired() || run->cancel.cancelled()) return;
         auto& log = state().activity;
         try {
           ImageOutcome outcome = done.take();
           if (outcome.test) {
             const SizeLimitTest& test = *outcome.test;
-            run->tested.push_back({id, name, settings, test});
+            run->tested.push_back({id, name, settings, test, sourceFormat});
             log.log(kPlaceOnDevice, name + " → " + upperCasedKey(test.format) + ", " + std::to_string(test.width) +
                                         " × " + std::to_string(test.height) + ", " +
                                         groupedNumber(static_cast<std::int64_t>(test.bytes)) + " bytes.");

@@ -177,7 +177,7 @@ void AssistantComposer::replayStep(const std::shared_ptr<ReplayRun>& run) {
         try {
           SizeLimitTest test = done.take();
           run->restored.at(id) = withPatch(run->facts.at(id), settings, test.patch);
-          run->applied.push_back({id, run->names.at(id), settings, std::move(test)});
+          run->applied.push_back({id, run->names.at(id), settings, std::move(test), run->facts.at(id).inputFormat});
         } catch (const std::exception& error) {
           return replayFail(run, revised ? std::string(error.what())
                                          : "Couldn’t reapply “" + request + "”. " + error.what());

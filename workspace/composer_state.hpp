@@ -46,6 +46,7 @@ struct AppliedChange {
   std::string name;
   OutputSettings before;
   SizeLimitTest test;
+  std::string sourceFormat;  // the item's own format as shown ("JPG")
 };
 
 struct ComposerProblem {

@@ -51,10 +51,14 @@ std::string groupedNumber(std::int64_t value) {
   return value < 0 ? "-" + out : out;
 }
 
-std::string changeText(const OutputSettings& before, const SizeLimitTest& test) {
+std::string changeText(const OutputSettings& before, const SizeLimitTest& test, const std::string& sourceFormat) {
   std::vector<std::string> parts;
   const nlohmann::json& patch = test.patch;
-  if (test.format != before.format) parts.push_back(upperCasedKey(before.format) + " → " + upperCasedKey(test.format));
+  if (test.format != before.format) {
+    const std::string after = upperCasedKey(test.format);
+    const std::string source = upperCased(sourceFormat);
+    parts.push_back((source.empty() || source == after ? upperCasedKey(before.format) : source) + " → " + after);
+  }
   const std::string beforeMode = before.resizeMode.value_or("width");
   if (patch.value("resizeMode", "") == "original" && beforeMode != "original") {
     parts.push_back("Keep original dimensions");
@@ -73,8 +77,9 @@ std::string changeText(const OutputSettings& before, const SizeLimitTest& test) 
 std::string settingsSummary(const std::vector<AppliedChange>& applied) {
   std::string out = applied.size() == 1 ? "1 file" : std::to_string(applied.size()) + " files";
   bool same = true;
-  const std::string first = applied.empty() ? "" : changeText(applied.front().before, applied.front().test);
-  for (const AppliedChange& change : applied) same = same && changeText(change.before, change.test) == first;
+  auto text = [](const AppliedChange& change) { return changeText(change.before, change.test, change.sourceFormat); };
+  const std::string first = applied.empty() ? "" : text(applied.front());
+  for (const AppliedChange& change : applied) same = same && text(change) == first;
   out += " · " + (same ? first : std::string("Export settings updated"));
   if (const auto limit = sharedLimit(applied)) out += " · under " + decimalSizeText(*limit);
   return out;
@@ -84,7 +89,7 @@ std::vector<std::string> appliedLines(const std::vector<AppliedChange>& applied,
   std::vector<std::string> lines;
   for (const AppliedChange& change : applied) {
     std::string line = batch ? change.name + " ·" : "";
-    line += " " + changeText(change.before, change.test) + " · " + decimalSizeText(change.test.bytes);
+    line += " " + changeText(change.before, change.test, change.sourceFormat) + " · " + decimalSizeText(change.test.bytes);
     line += change.test.target ? " · under " + decimalSizeText(*change.test.target) : " · test output";
     lines.push_back(batch ? line : line.substr(1));
   }

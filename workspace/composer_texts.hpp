@@ -16,8 +16,10 @@ std::string upperCasedKey(OutputFormat format);
 // 1234567 → "1,234,567".
 std::string groupedNumber(std::int64_t value);
 
-// "JPG → WEBP · Quality 75% → 60%", or "Current settings already match".
-std::string changeText(const OutputSettings& before, const SizeLimitTest& test);
+// "JPG → WEBP · Quality 75% → 60%", or "Current settings already match". A
+// format change starts from the source's own format (a JPG photo, whatever
+// output it was set to), unless the output goes back to that format.
+std::string changeText(const OutputSettings& before, const SizeLimitTest& test, const std::string& sourceFormat);
 // "3 files · … · under 250 KB".
 std::string settingsSummary(const std::vector<AppliedChange>& applied);
 // One line per applied change as the panel lists them.

@@ -377,7 +377,9 @@ void WorkspaceSession::downloadOriginal(const std::string& id) {
   if (mediaType.empty()) mediaType = mediaTypeForName(item->name);
   if (mediaType.empty()) mediaType = "application/octet-stream";
   startDownload({item->file.bytes, item->name, mediaType});
+  // Like a save's download, it is reported in the log; the message line had older news.
   state_.activity.log(kPlaceOnDevice, std::string(kDownloadStarted) + " " + item->name);
+  state_.message.clear();
   changed();
 }
 

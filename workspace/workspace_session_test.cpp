@@ -293,6 +293,8 @@ TEST(WorkspaceRowActions, DownloadOriginalOffersTheSourceAndLogsIt) {
   WorkspaceHarness harness;
   harness.add({wav("tone.wav")});
   const std::string id = idOf(harness.state(), "tone.wav");
+  // An older report gives way: the download is reported in the log.
+  harness.run([&] { harness.session->showMessage("Saved 1 file to Exports. tone.wav"); });
   harness.run([&] { harness.session->downloadOriginal(id); });
   harness.run([&] { harness.session->downloadOriginal("no-such-id"); });
   const nlohmann::json shown = harness.snapshot();

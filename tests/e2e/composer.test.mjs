@@ -190,9 +190,10 @@ describe("Ask Corvelo AI: generative edit", () => {
     await page.getByText("Edited image · keep as a new version to export it.").waitFor();
     assert.equal(await page.getByRole("button", { name: /^Export/ }).first().isDisabled(), true);
 
-    // The panel folded itself to its summary; opening it offers the keep.
-    await composer.getByRole("button", { name: "Ask Corvelo AI", expanded: false }).click();
-    await composer.getByRole("button", { name: "Keep as new version" }).click();
+    // The panel folded itself to its summary; the keep waits beside the edit.
+    await composer.getByRole("button", { name: "Ask Corvelo AI", expanded: false }).waitFor();
+    const editor = page.getByRole("region", { name: "Editing sky.png" });
+    await editor.getByRole("group", { name: "Edited preview" }).getByRole("button", { name: "Keep as new version" }).click();
     // The kept picture is a new item, opened in the File Editor and exportable.
     await page.getByRole("heading", { name: "sky-ai-edit.png" }).waitFor({ timeout: 60_000 });
     await stage.getByRole("img", { name: "Encoded output frame" }).waitFor({ timeout: 30_000 });

@@ -7,9 +7,12 @@
 //   CORVELO_BIN=build/corvelo node --test tests/e2e/
 
 import assert from "node:assert/strict";
+import { mkdtempSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
 import { after, before, describe, test } from "node:test";
 
-import { endSession, makePng, makeWav, startSession } from "./harness.mjs";
+import { endSession, makeClip, makePng, makeWav, openWithFiles, startSession } from "./harness.mjs";
 
 const TEST_TIMEOUT = { timeout: 120_000 };
 
@@ -33,14 +36,17 @@ describe("Corvelo workspace", () => {
   let session;
   let server;
   let context;
+  let media;
 
   before(async () => {
     session = await startSession({ viewport: { width: 1180, height: 900 } }, 15_000);
     ({ server, context } = session);
+    media = mkdtempSync(join(tmpdir(), "corvelo-workspace-test-"));
   });
 
   after(async () => {
     await endSession(session);
+    rmSync(media, { recursive: true, force: true });
   });
 
   test("add, reorder, delete and undo, edit one file, add a sample, read the log", TEST_TIMEOUT, async (t) => {
@@ -203,6 +209,75 @@ describe("Corvelo workspace", () => {
     });
 
     assert.deepEqual(problems, [], "the page reported errors");
+    await page.close();
+  });
+
+  test("a long file name is cut in its row, whose facts keep one line each", TEST_TIMEOUT, async () => {
+    const clip = makeClip(media, "clip.mp4", 2, true);
+    const short = "a.mp4";
+    const long = `${"Quarterly_product_demo_recording_final_version_with_captions_".repeat(2).slice(0, 90)}.mp4`;
+    const { page, problems } = await openWithFiles(context, server.origin, [
+      { name: short, mimeType: "video/mp4", buffer: clip },
+      { name: long, mimeType: "video/mp4", buffer: clip },
+    ]);
+    const details = (name) => page.getByRole("group", { name: `Original to output details for ${name}`, exact: true });
+    // The background estimates fill in the output sizes, the longest texts of the rows.
+    for (const name of [short, long]) await details(name).getByText(/^≈ /).waitFor({ timeout: 30_000 });
+
+    const geometry = (group) =>
+      group.evaluate((element) => {
+        // How many lines a cell's text takes: the height of its text over the height of one line.
+        const lines = (cell) => {
+          const range = document.createRange();
+          range.selectNodeContents(cell);
+          const boxes = [...range.getClientRects()].filter((box) => box.width > 0);
+          const top = Math.min(...boxes.map((box) => box.top));
+          const bottom = Math.max(...boxes.map((box) => box.bottom));
+          return Math.round((bottom - top) / Math.max(...boxes.map((box) => box.height)));
+        };
+        const cells = element.querySelectorAll(
+          ".comparison-rows__row:not(.comparison-rows__head) > :is(.comparison-rows__source, .comparison-rows__output)",
+        );
+        const name = element.querySelector(".comparison-rows__head strong");
+        const rename = element.querySelector("button");
+        return {
+          lines: [...cells].filter((cell) => cell.textContent.trim() !== "").map((cell) => [cell.textContent, lines(cell)]),
+          rowHeight: element.closest("li").getBoundingClientRect().height,
+          lineHeight: name.getBoundingClientRect().height,
+          nameCut: name.scrollWidth > name.clientWidth,
+          nameTitle: name.title,
+          renameWidth: rename.getBoundingClientRect().width,
+        };
+      });
+    const shortRow = await geometry(details(short));
+    const longRow = await geometry(details(long));
+    for (const [text, count] of longRow.lines) assert.equal(count, 1, `"${text}" takes ${count} lines`);
+    assert.ok(longRow.rowHeight <= shortRow.rowHeight + longRow.lineHeight, `rows of ${longRow.rowHeight} and ${shortRow.rowHeight} px`);
+    assert.equal(longRow.nameCut, true, "the long name is cut");
+    assert.equal(longRow.nameTitle, long);
+    assert.ok(longRow.renameWidth >= 120, `the rename button is ${longRow.renameWidth} px wide`);
+    assert.equal(await page.getByRole("button", { name: `Rename output for ${long}` }).count(), 1);
+    assert.deepEqual(problems, []);
+    await page.close();
+  });
+
+  test("a refused file is reported in view, above the floating save panel, in one status region", TEST_TIMEOUT, async () => {
+    const refusal = "notes.txt: Error: Input has an unsupported or unrecognizable format.";
+    const pictures = [1, 2, 3, 4].map((n) => ({ name: `picture-${n}.png`, mimeType: "image/png", buffer: makePng(64, 48, n * 40) }));
+    const text = { name: "notes.txt", mimeType: "text/plain", buffer: Buffer.from("hello\n") };
+    const { page, problems } = await openWithFiles(context, server.origin, [...pictures, text]);
+    await page.getByRole("heading", { name: "Batch Editor" }).waitFor();
+    const status = page.getByRole("status").filter({ hasText: refusal });
+    await status.waitFor();
+    assert.equal(await status.count(), 1, "the refusal is in one status region");
+    assert.ok(await page.evaluate(() => document.documentElement.scrollHeight > window.innerHeight), "the page is taller than the window");
+
+    const line = await status.boundingBox();
+    const panel = await page.getByRole("region", { name: "Save file panel" }).boundingBox();
+    const viewport = page.viewportSize();
+    assert.ok(line.y >= 0 && line.y + line.height <= viewport.height, `the message line spans ${line.y}–${line.y + line.height} px`);
+    assert.ok(line.y + line.height <= panel.y, "the message line stays clear of the save panel");
+    assert.deepEqual(problems, []);
     await page.close();
   });
 });

@@ -116,6 +116,13 @@ describe("sections", () => {
   });
 
   test("empty scope shows no slot", () => assert.equal(panelModel([], batch).slot, null));
+
+  test("with a file open, no slot sends the user to edit a file", () => {
+    for (const item of [video("mp3"), wav("ogg"), still("webp", { settings: { format: "webp", webpLossless: true } })]) {
+      assert.equal(panelModel([item], batch).slot, "editFile", item.settings.format);
+      assert.equal(panelModel([item], editor).slot, null, item.settings.format);
+    }
+  });
 });
 
 describe("image and audio options", () => {

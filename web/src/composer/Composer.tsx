@@ -85,13 +85,13 @@ export function Composer({ c }: { c: ComposerState }) {
         onKeyDown={onKeyDown(true)}
       />
       <div class="composer__row">
-        <button type="button" disabled={locked} onClick={() => send(true)} title={sendTooltip(coarse)}>
+        <button type="button" class="button button--primary" disabled={locked} onClick={() => send(true)} title={sendTooltip(coarse)}>
           Run request
         </button>
-        <button type="button" disabled={locked} onClick={() => void intents.composerCancelEdit()}>
+        <button type="button" class="button button--quiet" disabled={locked} onClick={() => void intents.composerCancelEdit()}>
           Cancel edit
         </button>
-        <button type="button" disabled={locked} onClick={() => void intents.composerDeleteEntry()}>
+        <button type="button" class="button button--quiet" disabled={locked} onClick={() => void intents.composerDeleteEntry()}>
           Delete request
         </button>
       </div>
@@ -125,7 +125,7 @@ export function Composer({ c }: { c: ComposerState }) {
 
   if (c.collapsed) {
     return (
-      <section class="composer composer--collapsed" aria-label="Ask Corvelo AI">
+      <section class="composer composer--collapsed panel" aria-label="Ask Corvelo AI">
         {heading}
         {c.summary !== "" && <p class="composer__summary">{c.summary}</p>}
         {history}
@@ -135,7 +135,7 @@ export function Composer({ c }: { c: ComposerState }) {
 
   const confirmation = c.confirmation;
   return (
-    <section class="composer" aria-label="Ask Corvelo AI" aria-busy={c.busy ? "true" : "false"}>
+    <section class="composer panel" aria-label="Ask Corvelo AI" aria-busy={c.busy ? "true" : "false"}>
       {heading}
       {history}
       <label class="composer__label" for={fieldId}>
@@ -146,7 +146,7 @@ export function Composer({ c }: { c: ComposerState }) {
           id={fieldId}
           ref={field}
           class="composer__input"
-          rows={3}
+          rows={2}
           maxLength={PROMPT_LIMIT}
           placeholder={c.placeholder}
           value={text}
@@ -156,7 +156,7 @@ export function Composer({ c }: { c: ComposerState }) {
         />
         <button
           type="button"
-          class="composer__send"
+          class="button button--primary composer__send"
           aria-label="Run request"
           title={sendTooltip(coarse)}
           disabled={locked || revising || text.trim() === ""}
@@ -165,16 +165,18 @@ export function Composer({ c }: { c: ComposerState }) {
           ↑
         </button>
       </div>
-      <p class="composer__hint">{keyHint(coarse)}</p>
-      <p class="composer__hint">{c.privacyHint}</p>
-      {c.skippedNote !== "" && <p class="composer__hint">{c.skippedNote}</p>}
+      <div class="composer__hints">
+        <p class="composer__hint">{keyHint(coarse)}</p>
+        <p class="composer__hint">{c.privacyHint}</p>
+        {c.skippedNote !== "" && <p class="composer__hint">{c.skippedNote}</p>}
+      </div>
       {c.status !== "" && (
         <p class="composer__status" role="status">
           {c.status}
         </p>
       )}
       {c.showStop && (
-        <button type="button" disabled={c.stopRequested} onClick={() => void intents.composerStopEdits()}>
+        <button type="button" class="button button--quiet" disabled={c.stopRequested} onClick={() => void intents.composerStopEdits()}>
           Stop remaining edits
         </button>
       )}
@@ -188,38 +190,11 @@ export function Composer({ c }: { c: ComposerState }) {
           <p class="composer__sources">{confirmation.sources}</p>
           <p class="composer__confirm-status">{confirmation.status}</p>
           <div class="composer__row">
-            <button type="button" onClick={() => void intents.composerCancelConfirmation()}>
+            <button type="button" class="button button--quiet" onClick={() => void intents.composerCancelConfirmation()}>
               Cancel
             </button>
-            <button type="button" disabled={!confirmation.canConfirm} onClick={() => void intents.composerConfirmEdit()}>
+            <button type="button" class="button button--primary" disabled={!confirmation.canConfirm} onClick={() => void intents.composerConfirmEdit()}>
               Upload and edit
-            </button>
-          </div>
-        </div>
-      )}
-      {c.previews.length > 0 && (
-        <div class="composer__previews">
-          {c.batch && (
-            <label>
-              Preview edited image{" "}
-              <select
-                value={String(c.shownPreview ?? 0)}
-                onChange={(event) => void intents.composerShowPreview(Number((event.target as HTMLSelectElement).value))}
-              >
-                {c.previews.map((preview, index) => (
-                  <option key={preview.url} value={String(index)}>
-                    {preview.name}
-                  </option>
-                ))}
-              </select>
-            </label>
-          )}
-          <div class="composer__row">
-            <button type="button" disabled={!c.canKeep} onClick={() => void intents.composerKeepPreviews()}>
-              {c.keepLabel}
-            </button>
-            <button type="button" disabled={c.busy} onClick={() => void intents.composerDiscardPreviews()}>
-              Discard previews
             </button>
           </div>
         </div>

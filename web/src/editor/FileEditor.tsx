@@ -1,4 +1,5 @@
 import "./Editor.css";
+import { EditActions } from "../composer/EditActions";
 import { shownEdit } from "../composer/shown_edit";
 import { CloseIcon } from "../icons/icons";
 import { OutputNameButton } from "../naming/OutputNameButton";
@@ -78,6 +79,7 @@ export function FileEditor({ s, item, busy, onRename, onEditDuration }: FileEdit
         ) : (
           <MediaPreview item={item} preview={preview} disabled={s.exporting} editedOutput={edit?.source === item.id ? edit.url : undefined} />
         )}
+        {edit?.source === item.id && s.composer !== undefined && <EditActions c={s.composer} />}
         <SizeComparison
           items={[item]}
           batch={false}

@@ -15,16 +15,21 @@ interface ComparisonRowsProps {
   joined?: JoinedShare;
 }
 
+/** The output side; each part stays on one line, and only a very narrow row breaks between parts. */
 function OutputCell({ parts, extra }: { parts: CellPart[]; extra?: ComponentChildren }) {
   return (
     <span class="comparison-rows__output">
       {parts.map((part, index) =>
-        part.changed !== undefined ? (
-          <span key={index} class="comparison-rows__changed" title={part.changed}>
+        part.text.trim() === "·" ? (
+          part.text
+        ) : (
+          <span
+            key={index}
+            class={part.changed !== undefined ? "comparison-rows__part comparison-rows__changed" : "comparison-rows__part"}
+            title={part.changed}
+          >
             {part.text}
           </span>
-        ) : (
-          part.text
         ),
       )}
       {extra}
@@ -50,13 +55,27 @@ export function ComparisonRows({ item, showNames, filename, durationControl, joi
   return (
     <div class="comparison-rows" role="group" aria-label={`Original to output details for ${item.name}`}>
       <div class="comparison-rows__row comparison-rows__head">
-        <span class="comparison-rows__source">{showNames ? <strong>{item.name}</strong> : "Original"}</span>
+        <span class="comparison-rows__source">
+          {showNames ? (
+            <strong class="comparison-rows__name" title={item.name}>
+              {item.name}
+            </strong>
+          ) : (
+            "Original"
+          )}
+        </span>
         <span class="comparison-rows__arrow" aria-hidden="true">
           →
         </span>
         <span class="comparison-rows__output">
           {!showNames && "Output"}
-          {joined === undefined && (filename ?? (showNames ? <strong>{item.outputName}</strong> : null))}
+          {joined === undefined &&
+            (filename ??
+              (showNames ? (
+                <strong class="comparison-rows__name" title={item.outputName}>
+                  {item.outputName}
+                </strong>
+              ) : null))}
         </span>
       </div>
       <Row row={text.typeAndSize} />

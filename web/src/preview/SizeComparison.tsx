@@ -23,7 +23,9 @@ export function SizeComparison({ items, batch, exact, scope, failed, method }: S
   const text = sizeComparisonText(items, { batch, exact, scope, failed });
   return (
     <section class="size-comparison" aria-label="Size comparison">
-      <p class="size-comparison__scope">{text.scope}</p>
+      <p class="size-comparison__scope" title={text.scope}>
+        {text.scope}
+      </p>
       <div class="size-comparison__row">
         <div class="size-comparison__side">
           <span class="size-comparison__label">Original</span>

@@ -1,4 +1,4 @@
-import { useEffect, useRef, useState } from "preact/hooks";
+import { useEffect, useId, useRef, useState } from "preact/hooks";
 import { SettingDialog } from "../dialog/SettingDialog";
 import type { ConflictPolicy, Snapshot } from "../state/snapshot";
 import { chooseExportFolder, intents } from "../state/workspace_client";
@@ -6,8 +6,12 @@ import { downloadChoiceText } from "./save_rules";
 
 type Working = { kind: "download"; conflict: ConflictPolicy } | { kind: "desktop"; label: string; conflict: ConflictPolicy };
 
+/** Why a browser page offers no folder: only the desktop window may write into one. */
+const FOLDERS_NEED_THE_WINDOW = "Saving into a folder needs the Corvelo window. Here, downloads go to your browser’s download folder.";
+
 /** "Export destination": a working copy of destination and policy, kept only on Save. */
 export function DestinationDialog({ s, onClose }: { s: Snapshot; onClose: () => void }) {
+  const reasonId = useId();
   const [working, setWorking] = useState<Working>(() =>
     s.save.destination.kind === "desktop"
       ? { kind: "desktop", label: s.save.destination.label, conflict: s.save.conflict }
@@ -56,11 +60,18 @@ export function DestinationDialog({ s, onClose }: { s: Snapshot; onClose: () => 
           class="toggle"
           aria-pressed={working.kind === "desktop" ? "true" : "false"}
           disabled={!s.save.foldersAvailable}
+          title={s.save.foldersAvailable ? undefined : FOLDERS_NEED_THE_WINDOW}
+          aria-describedby={s.save.foldersAvailable ? undefined : reasonId}
           onClick={() => void chooseFolder()}
         >
           Choose folder…
         </button>
       </div>
+      {!s.save.foldersAvailable && (
+        <p class="note" id={reasonId}>
+          {FOLDERS_NEED_THE_WINDOW}
+        </p>
+      )}
       {failed && (
         <p class="dialog-alert" role="alert">
           Could not open the folder picker. Try again.

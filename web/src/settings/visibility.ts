@@ -174,14 +174,15 @@ function qualityHint(items: readonly Item[]): string {
   return text;
 }
 
-function qualitySlot(items: readonly Item[]): QualitySlot {
+/** The slot's content; "Edit a file…" only points the way while no file is open. */
+function qualitySlot(items: readonly Item[], fileEditor: boolean): QualitySlot {
   if (items.length === 0) return null;
   const formats = items.map(formatOf);
   const losslessWebp = items.some((item) => formatOf(item) === "webp" && item.settings.webpLossless === true);
   if (formats.every((f) => ["mp4", "webm", "jpg", "webp", "avif"].includes(f)) && !losslessWebp) return "quality";
   if (commonFormat(items) === "gif") return "gif";
   if (formats.every((f) => ["png", "wav", "ico"].includes(f))) return "lossless";
-  return "editFile";
+  return fileEditor ? null : "editFile";
 }
 
 export function panelModel(items: readonly Item[], ctx: PanelContext): PanelModel {
@@ -210,7 +211,7 @@ export function panelModel(items: readonly Item[], ctx: PanelContext): PanelMode
       ? { qualityDisabled: common === "wav", bitrate: common !== "wav", opusRate: common === "ogg" || common === "webm" }
       : null,
     advancedVideo: all((item) => item.kind === "video" && isVideoFormat(formatOf(item))),
-    slot: qualitySlot(items),
+    slot: qualitySlot(items, ctx.fileEditor),
     qualityHint: qualityHint(items),
     formatNote: displayedFormat === "gif" ? "gif" : displayedFormat === "jpg" ? "jpg" : null,
     batchResize:

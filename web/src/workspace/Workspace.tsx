@@ -265,7 +265,8 @@ function LoadedWorkspace({ s }: { s: Snapshot }) {
     const { kind, itemId } = contextMenuFor(
       {
         rowId: row?.dataset.id ?? null,
-        inMediaPanel: target.closest(".editor-grid__media") !== null,
+        // The assistant heads the media column but is no part of the media panel.
+        inMediaPanel: target.closest(".editor-grid__media") !== null && target.closest(".composer") === null,
         inExportPanel: target.closest(".export-settings") !== null,
       },
       latest.current.currentItem,
@@ -366,6 +367,7 @@ function LoadedWorkspace({ s }: { s: Snapshot }) {
     view = (
       <div class="editor-grid">
         <div class="editor-grid__media">
+          {s.composer !== undefined && s.composer.context !== "" && <Composer key={s.composer.context} c={s.composer} />}
           {s.view === "fileEditor" && current !== undefined ? (
             <FileEditor s={s} item={current} busy={busy} onRename={openRename} onEditDuration={openDuration} />
           ) : (
@@ -379,15 +381,14 @@ function LoadedWorkspace({ s }: { s: Snapshot }) {
               onMovedByKey={onRowMoved}
             />
           )}
-          {s.view === "batchEditor" && edit !== null && editSource !== undefined && (
-            <AiImageComparison item={editSource} edit={edit} disabled={busy} />
+          {s.view === "batchEditor" && edit !== null && editSource !== undefined && s.composer !== undefined && (
+            <AiImageComparison item={editSource} edit={edit} composer={s.composer} disabled={busy} />
           )}
           {s.batchView && s.joined?.record != null && (
             <JoinedPreview joined={s.joined} busy={busy} />
           )}
         </div>
         <div class="editor-grid__settings">
-          {s.composer !== undefined && s.composer.context !== "" && <Composer key={s.composer.context} c={s.composer} />}
           <ExportSettingsPanel s={s} inScope={inScope} adding={s.adding || uploading} />
           {s.view === "fileEditor" && current !== undefined && !s.exporting && <ItemLayers item={current} disabled={busy} />}
           {s.view === "batchEditor" && (
@@ -404,7 +405,6 @@ function LoadedWorkspace({ s }: { s: Snapshot }) {
             />
           )}
         </div>
-        <SaveDock s={s} inScope={inScope} uploading={uploading} noticed={exportNoticed} onNoticed={() => setExportNoticed(true)} />
       </div>
     );
 
@@ -413,10 +413,16 @@ function LoadedWorkspace({ s }: { s: Snapshot }) {
       {header !== null && <Header model={header} />}
       <main class={`workspace__main workspace__main--${s.view}`} onContextMenu={onContextMenu} onKeyDown={onMainKeyDown}>
         {view}
-        <div class="workspace__below">
-          <MessageLine text={s.message} announcement={announcement} />
-          {showsLog(s) && <ProcessingLog entries={s.activity} open={s.logOpen} />}
-        </div>
+        <SaveDock
+          s={s}
+          inScope={inScope}
+          uploading={uploading}
+          noticed={exportNoticed}
+          onNoticed={() => setExportNoticed(true)}
+          withPanel={s.view === "fileEditor" || s.view === "batchEditor"}
+          message={<MessageLine text={s.message} busy={busy} announcement={announcement} />}
+        />
+        <div class="workspace__below">{showsLog(s) && <ProcessingLog entries={s.activity} open={s.logOpen} />}</div>
         {/* Floating, but part of the main area for assistive technology. */}
         <DeletionNotice
           pending={s.pendingDeletion}
