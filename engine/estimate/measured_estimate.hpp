@@ -44,9 +44,11 @@ MeasuredSection measuredSection(double start, double end, const ConversionResult
 // - elsewhere the picture needs less than the target, or the target is
 //   below what the encoder can make: the section's key frame counted as
 //   often as the export has them (one every two seconds), not once per
-//   section, and its other frames at the size of its typical one.
+//   section, and its other frames at the size of its typical one
+//   (`typicalFrameCounts`, for H.264) or at their mean (VP9).
 // The sound and the container's own bytes scale with the length.
-double videoExportBytes(const std::vector<MeasuredSection>& sections, double trimSeconds, double targetBitsPerSecond);
+double videoExportBytes(const std::vector<MeasuredSection>& sections, double trimSeconds, double targetBitsPerSecond,
+                        bool typicalFrameCounts);
 
 inline constexpr double kWholeTrimSeconds = 4;  // trims up to this long are encoded whole
 inline constexpr int kMaxMeasuredSections = 3;
@@ -54,8 +56,11 @@ inline constexpr int kMaxMeasuredSections = 3;
 // The further sections measured after a first one starting at
 // `firstStart`, in order: 1 s long for "gif", 0.75 s otherwise, tried at the
 // trim start, the middle and the end, each skipped when a held section
-// starts less than half a length away; at most 3 sections in all.
-std::vector<TimeSpan> measuredSectionPlan(OutputFormat format, double start, double end, double firstStart);
+// starts less than half a length away; at most 3 sections in all. A
+// candidate moves back to a key frame of `keyFrames` up to 2 s before it
+// (see sectionStartNear).
+std::vector<TimeSpan> measuredSectionPlan(OutputFormat format, double start, double end, double firstStart,
+                                          const std::vector<double>& keyFrames = {});
 
 // The sections of measuredSectionPlan for a first section starting at
 // `firstStart`, encoded through the dispatcher on threads of their own from

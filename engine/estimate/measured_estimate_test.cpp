@@ -124,7 +124,7 @@ TEST(VideoExportBytes, ATargetThatHoldsTheEncoderGivesTheTargetsSize) {
   const std::vector<MeasuredSection> sections{videoSection(8, 2, 60'000, 3'000), videoSection(0, 0.75, 60'000, 2'000),
                                               videoSection(9.625, 0.75, 60'000, 8'000)};
   const double perSecond = 125'000 + 16'000 + 1'000 * 3 / 3.5;
-  EXPECT_NEAR(videoExportBytes(sections, 20, 1'000'000), perSecond * 20, 1);
+  EXPECT_NEAR(videoExportBytes(sections, 20, 1'000'000, true), perSecond * 20, 1);
 }
 
 TEST(VideoExportBytes, ASimplePictureCountsItsKeyFramesAsOftenAsTheExportHasThem) {
@@ -133,9 +133,15 @@ TEST(VideoExportBytes, ASimplePictureCountsItsKeyFramesAsOftenAsTheExportHasThem
   const std::vector<MeasuredSection> sections{videoSection(8, 2, 20'000, 100), videoSection(0, 0.75, 20'000, 100),
                                               videoSection(9.625, 0.75, 20'000, 100)};
   const double perSecond = 20'000 / 2.0 + 100 * 29.5 + 16'000 + 1'000 * 3 / 3.5;
-  EXPECT_NEAR(videoExportBytes(sections, 20, 8'000'000), perSecond * 20, 20 * 100);
+  EXPECT_NEAR(videoExportBytes(sections, 20, 8'000'000, true), perSecond * 20, 20 * 100);
   // A target far below what the encoder makes of it does not hold it either.
-  EXPECT_NEAR(videoExportBytes(sections, 20, 8'000), perSecond * 20, 20 * 100);
+  EXPECT_NEAR(videoExportBytes(sections, 20, 8'000, false), perSecond * 20, 20 * 100);
+
+  // Costly frames after the key frame: H.264 counts the typical frame, VP9 the mean.
+  std::vector<MeasuredSection> refined = sections;
+  for (MeasuredSection& section : refined) section.parts->otherFrames *= 3;
+  EXPECT_NEAR(videoExportBytes(refined, 20, 8'000'000, true), perSecond * 20, 20 * 100);
+  EXPECT_NEAR(videoExportBytes(refined, 20, 8'000'000, false), (perSecond + 2 * 100 * 29.5) * 20, 20 * 200);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/estimate/key_frame_times.hpp"
 #include "engine/estimate/measured_estimate.hpp"
 
 namespace corvelo {
@@ -85,6 +86,30 @@ TEST(AudioPreviewSection, FiveSecondsHeldBeforeTheEnd) {
   // A 12 s trim estimates 12 ÷ 5 of the section's bytes.
   EXPECT_EQ(audioPreviewEstimate(0, 12, 50'000), (SizeEstimate{120'000, 120'000, kAudioSectionMethod}));
   EXPECT_EQ(audioPreviewEstimate(1, 6, 50'000), (SizeEstimate{50'000, 50'000, kAudioExactMethod}));
+}
+
+}  // namespace
+}  // namespace corvelo
+
+namespace corvelo {
+namespace {
+
+TEST(MeasuredSectionPlan, SectionsMoveBackToAKeyFrameWithinTwoSeconds) {
+  // Key frames at 0, 3.733 and 7.4 of a 10 s clip; preview at the start.
+  const std::vector<double> keys{0, 3.733, 7.4};
+  const std::vector<TimeSpan> plan = measuredSectionPlan(OutputFormat::mp4, 0, 10, 0, keys);
+  const std::vector<TimeSpan> expected{{3.743, 4.493}, {7.41, 8.16}};
+  ASSERT_EQ(plan.size(), expected.size());
+  for (std::size_t i = 0; i < plan.size(); ++i) {
+    EXPECT_NEAR(plan[i].start, expected[i].start, 1e-9);
+    EXPECT_NEAR(plan[i].end, expected[i].end, 1e-9);
+  }
+  // Never before the trim start, nor more than 2 s back.
+  EXPECT_DOUBLE_EQ(sectionStartNear(keys, 4.625, 4, 2), 4.625);
+  EXPECT_DOUBLE_EQ(sectionStartNear(keys, 9.5, 0, 2), 9.5);
+  EXPECT_DOUBLE_EQ(sectionStartNear({}, 5, 0, 2), 5);
+  // A start on a key frame stays where it is.
+  EXPECT_DOUBLE_EQ(sectionStartNear(keys, 3.733, 0, 2), 3.733);
 }
 
 }  // namespace
