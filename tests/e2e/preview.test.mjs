@@ -1,8 +1,9 @@
 // Browser test of the media preview against `corvelo serve`: a settings
 // change updates the encoded frame and the estimate; a clip plays into the
-// stage's canvases and stopping it moves the position; the comparison
-// divider follows the pointer; a still zooms by wheel and pans by keys; a GIF
-// set to play three times loops twice before it stops.
+// stage's canvases and stopping it moves the position; an output smaller than
+// the original covers the original's box, still, zoomed and playing; the
+// comparison divider follows the pointer; a still zooms by wheel and pans by
+// keys; a GIF set to play three times loops twice before it stops.
 //
 //   CORVELO_BIN=build/corvelo node --test tests/e2e/preview.test.mjs
 
@@ -38,6 +39,14 @@ describe("Corvelo media preview", () => {
   }
 
   const panelOf = (page) => page.getByRole("complementary", { name: "Export Settings" });
+
+  /** Both pictures lie on the same box of the screen, to the pixel. */
+  async function assertSameBox(original, output, what) {
+    const [a, b] = await Promise.all([original, output].map((picture) => picture.evaluate((e) => e.getBoundingClientRect().toJSON())));
+    for (const side of ["left", "top", "width", "height"]) {
+      assert.ok(Math.abs(a[side] - b[side]) <= 1, `${what}: ${side} of the original ${a[side]}, of the output ${b[side]}`);
+    }
+  }
 
   /** The loaded output still's address, once it has pixels. */
   async function outputStill(page, stage) {
@@ -101,10 +110,17 @@ describe("Corvelo media preview", () => {
     await page.close();
   });
 
-  test("the comparison divider follows the pointer; a still zooms by wheel and pans by keys", TEST_TIMEOUT, async () => {
-    const { page, problems, editor } = await editorWith({ name: "still.png", mimeType: "image/png", buffer: makePng(400, 300) });
+  test("a smaller output covers the original's box; the divider follows the pointer; a still zooms by wheel and pans by keys", TEST_TIMEOUT, async () => {
+    const { page, problems, editor } = await editorWith({ name: "still.png", mimeType: "image/png", buffer: makePng(1280, 720) });
     const stage = editor.getByRole("region", { name: "Preview image area" });
-    await outputStill(page, stage);
+    await editor.getByRole("combobox", { name: "Resize by" }).selectOption("width");
+    const width = editor.getByRole("spinbutton", { name: "Output width · pixels" });
+    await width.fill("640");
+    await width.press("Tab");
+    const output = stage.getByRole("img", { name: "Encoded output frame" });
+    await page.waitForFunction(() => document.querySelector('img[alt="Encoded output frame"]')?.naturalWidth === 640, null, { timeout: 60_000 });
+    const original = stage.getByRole("img", { name: "Original frame" });
+    await assertSameBox(original, output, "compare view");
 
     const divider = stage.getByRole("slider", { name: "Comparison divider" });
     const box = await divider.boundingBox();
@@ -124,16 +140,16 @@ describe("Corvelo media preview", () => {
     await page.mouse.wheel(0, -1000);
     await page.waitForFunction((button) => button.textContent === "400%", await reset.elementHandle());
 
-    const still = stage.getByRole("img", { name: "Original frame" });
-    const before = await still.evaluate((img) => img.style.transform);
+    const before = await original.evaluate((img) => img.style.transform);
     await stage.focus();
     await page.keyboard.press("ArrowLeft");
-    const after = await still.evaluate((img) => img.style.transform);
+    const after = await original.evaluate((img) => img.style.transform);
     assert.notEqual(after, before, "the arrow key pans");
+    await assertSameBox(original, output, "zoomed and panned");
 
     await reset.click();
     assert.equal(await reset.innerText(), "Fit");
-    assert.equal(await still.evaluate((img) => img.style.transform), "");
+    assert.equal(await original.evaluate((img) => img.style.transform), "");
     assert.equal(await stage.getAttribute("tabindex"), null, "unzoomed, the stage leaves the tab order");
     assert.deepEqual(problems, []);
     await page.close();
@@ -143,7 +159,7 @@ describe("Corvelo media preview", () => {
     const { page, problems, editor } = await editorWith({
       name: "short.mp4",
       mimeType: "video/mp4",
-      buffer: makeClip(media, "short.mp4", 1, false),
+      buffer: makeClip(media, "short.mp4", 1, false, "960x540"),
     });
     const panel = panelOf(page);
     await panel.getByRole("combobox", { name: "Output type" }).selectOption("gif");
@@ -152,8 +168,8 @@ describe("Corvelo media preview", () => {
     await repeat.fill("2");
     await repeat.blur();
     const stage = editor.getByRole("region", { name: "Video preview" });
-    await editor.getByRole("button", { name: "View output" }).click();
     await outputStill(page, stage);
+    // The GIF is 640 wide, less than the stage: it plays over the original's video, in its box.
     const play = editor.getByRole("button", { name: "Play preview" });
     await page.waitForFunction((button) => !button.disabled, await play.elementHandle(), { timeout: 60_000 });
 
@@ -170,6 +186,9 @@ describe("Corvelo media preview", () => {
     const started = Date.now();
     await play.click();
     await editor.getByRole("button", { name: "Pause preview" }).waitFor();
+    const playingGif = stage.getByRole("img", { name: "Encoded output frame" });
+    await page.waitForFunction((img) => img.complete && img.naturalWidth === 640, await playingGif.elementHandle());
+    await assertSameBox(stage.locator("canvas"), playingGif, "playing");
     await play.waitFor({ timeout: 20_000 });
     const seconds = (Date.now() - started) / 1000;
     assert.ok(seconds >= 2.5, `three plays of 1 s took ${seconds} s`);

@@ -7,6 +7,7 @@ import { trimRange } from "../editor/trim/trim_rules";
 import { PLAYBACK_TEXTS, PreviewPlayback, startPosition, type PlaybackPlan } from "./playback";
 import { provideCommitPreviewPosition } from "./commit_position";
 import { useStillZoom } from "./useStillZoom";
+import { usePictureBox } from "./usePictureBox";
 import {
   editedPreview,
   formatOf,
@@ -94,6 +95,7 @@ export function MediaPreview({
   const shown = preview !== null && (preview.original !== undefined || preview.output !== undefined) ? preview : null;
   const zoomable = still && picture && shown !== null;
   const { zoom, setZoom, handlers, transform } = useStillZoom(stage, zoomable, item.id);
+  const pictureBox = usePictureBox(shown?.original, item, item.id);
 
   const range = positionRange(item);
   const trim = trimRange(item);
@@ -293,11 +295,16 @@ export function MediaPreview({
   };
 
   const outputCaption = edited ? "Edited output" : `Output · ${format.toUpperCase()}`;
-  const figure = (caption: string, content: preact.ComponentChildren) => (
+  // Pictures go into the original's box; the audio cover keeps its own size.
+  const figure = (caption: string, content: preact.ComponentChildren, boxed = true) => (
     <figure class="media-preview__figure">
-      <div class="media-preview__frame" data-pane="">
-        {content}
-      </div>
+      {boxed ? (
+        <div class="media-preview__box" data-pane="">
+          {content}
+        </div>
+      ) : (
+        content
+      )}
       <figcaption>{caption}</figcaption>
     </figure>
   );
@@ -310,17 +317,17 @@ export function MediaPreview({
       case "original":
         return figure("Original", originalPicture());
       case "output":
-        return figure(outputCaption, outputPicture());
+        return figure(outputCaption, outputPicture(), !isAudioFormat(format));
       case "side":
         return (
           <div class="media-preview__side">
             {figure("Original", originalPicture())}
-            {figure(outputCaption, outputPicture())}
+            {figure(outputCaption, outputPicture(), !isAudioFormat(format))}
           </div>
         );
       case "slider":
         return (
-          <div class="media-preview__compare" data-pane="" style={{ "--divider": `${divider}%` }}>
+          <div class="media-preview__box media-preview__compare" data-pane="" style={{ "--divider": `${divider}%` }}>
             <div class="media-preview__layer">{originalPicture()}</div>
             <div class="media-preview__layer media-preview__layer--output">{outputPicture()}</div>
             <span class="media-preview__tag media-preview__tag--original">Original</span>
@@ -363,6 +370,7 @@ export function MediaPreview({
         aria-label={still ? "Preview image area" : "Video preview"}
         aria-busy={loading}
         tabIndex={zoomed ? 0 : undefined}
+        style={pictureBox}
         {...handlers}
       >
         {stageContent()}
