@@ -2,8 +2,9 @@
 // change updates the encoded frame and the estimate; a clip plays into the
 // stage's canvases and stopping it moves the position; an output smaller than
 // the original covers the original's box, still, zoomed and playing; the
-// comparison divider follows the pointer; a still zooms by wheel and pans by
-// keys; a GIF set to play three times loops twice before it stops.
+// comparison divider follows a mouse drag and the arrow keys; a still zooms
+// by wheel and pans by keys; a GIF set to play three times loops twice before
+// it stops.
 //
 //   CORVELO_BIN=build/corvelo node --test tests/e2e/preview.test.mjs
 
@@ -110,7 +111,7 @@ describe("Corvelo media preview", () => {
     await page.close();
   });
 
-  test("a smaller output covers the original's box; the divider follows the pointer; a still zooms by wheel and pans by keys", TEST_TIMEOUT, async () => {
+  test("a smaller output covers the original's box; the divider follows a drag and the keys; a still zooms by wheel and pans by keys", TEST_TIMEOUT, async () => {
     const { page, problems, editor } = await editorWith({ name: "still.png", mimeType: "image/png", buffer: makePng(1280, 720) });
     const stage = editor.getByRole("region", { name: "Preview image area" });
     await editor.getByRole("combobox", { name: "Resize by" }).selectOption("width");
@@ -122,11 +123,25 @@ describe("Corvelo media preview", () => {
     const original = stage.getByRole("img", { name: "Original frame" });
     await assertSameBox(original, output, "compare view");
 
+    // A press moves the divider to the pointer, every move of the drag follows it, and so does the release.
     const divider = stage.getByRole("slider", { name: "Comparison divider" });
     const box = await divider.boundingBox();
-    await page.mouse.click(box.x + box.width * 0.25, box.y + box.height / 2);
-    assert.equal(await divider.inputValue(), "25");
-    assert.equal(await stage.locator(".media-preview__compare").evaluate((e) => e.style.getPropertyValue("--divider")), "25%");
+    const at = (share) => [box.x + box.width * share, box.y + box.height / 2];
+    await page.mouse.move(...at(0.2));
+    await page.mouse.down();
+    const seen = [Number(await divider.inputValue())];
+    for (const share of [0.35, 0.5, 0.65]) {
+      await page.mouse.move(...at(share), { steps: 3 });
+      seen.push(Number(await divider.inputValue()));
+    }
+    await page.mouse.up();
+    seen.push(Number(await divider.inputValue()));
+    [20, 35, 50, 65, 65].forEach((expected, step) => assert.ok(Math.abs(seen[step] - expected) <= 1, `divider positions ${seen}`));
+    const compare = stage.locator(".media-preview__compare");
+    assert.equal(await compare.evaluate((e) => e.style.getPropertyValue("--divider")), `${seen[4]}%`);
+    // Released, the control has the focus: the arrow keys go on from there.
+    await page.keyboard.press("ArrowRight");
+    assert.equal(Number(await divider.inputValue()), seen[4] + 1);
 
     await editor.getByText("Scroll or pinch to zoom.", { exact: true }).waitFor();
     const stageBox = await stage.boundingBox();

@@ -440,7 +440,12 @@ export function MediaPreview({
 /**
  * The comparison divider: pressing captures the pointer and moves the divider
  * to it (a touch on a still only grabs it, so a pinch is not mistaken for a
- * move); moving while captured and releasing move it too.
+ * move); moving while captured and releasing move it too. The pointer lands on
+ * a plain grip laid over the range control, never on the control itself: a
+ * range input's own thumb drag takes the pointer moves away from the capture
+ * in Chromium, and cancelling the press to stop that drag loses moves in
+ * WebKit. The range control keeps the keys and gets the focus once the press
+ * ends, so the arrow keys carry on from where the pointer left the divider.
  */
 function DividerControl({
   value,
@@ -451,41 +456,51 @@ function DividerControl({
   onChange: (value: number) => void;
   touchKeepsPosition: boolean;
 }) {
-  // While the pointer is down the pointer decides, not the control's own thumb arithmetic.
-  const pressed = useRef(false);
+  const control = useRef<HTMLInputElement>(null);
+  // The pointer that holds the divider.
+  const held = useRef<number | null>(null);
   const toPointer = (event: PointerEvent) => {
     const rect = (event.currentTarget as HTMLElement).getBoundingClientRect();
     if (rect.width > 0) onChange(((event.clientX - rect.left) / rect.width) * 100);
   };
+  const release = () => {
+    held.current = null;
+  };
   return (
-    <input
-      class="media-preview__divider-control"
-      type="range"
-      min={0}
-      max={100}
-      step={1}
-      value={value}
-      aria-label="Comparison divider"
-      onInput={(event) => {
-        if (pressed.current) event.currentTarget.value = String(value);
-        else onChange(Number(event.currentTarget.value));
-      }}
-      onPointerDown={(event) => {
-        pressed.current = true;
-        (event.currentTarget as HTMLElement).setPointerCapture?.(event.pointerId);
-        if (!(touchKeepsPosition && event.pointerType === "touch")) toPointer(event);
-      }}
-      onPointerMove={(event) => {
-        if ((event.currentTarget as HTMLElement).hasPointerCapture?.(event.pointerId)) toPointer(event);
-      }}
-      onPointerUp={(event) => {
-        if ((event.currentTarget as HTMLElement).hasPointerCapture?.(event.pointerId)) toPointer(event);
-        pressed.current = false;
-      }}
-      onPointerCancel={() => {
-        pressed.current = false;
-      }}
-    />
+    <>
+      <input
+        ref={control}
+        class="media-preview__divider-control"
+        type="range"
+        min={0}
+        max={100}
+        step={1}
+        value={value}
+        aria-label="Comparison divider"
+        onInput={(event) => onChange(Number(event.currentTarget.value))}
+      />
+      <div
+        class="media-preview__divider-grip"
+        aria-hidden="true"
+        onPointerDown={(event) => {
+          if (held.current !== null || (event.pointerType === "mouse" && event.button !== 0)) return;
+          held.current = event.pointerId;
+          (event.currentTarget as HTMLElement).setPointerCapture?.(event.pointerId);
+          if (!(touchKeepsPosition && event.pointerType === "touch")) toPointer(event);
+        }}
+        onPointerMove={(event) => {
+          if (held.current === event.pointerId) toPointer(event);
+        }}
+        onPointerUp={(event) => {
+          if (held.current !== event.pointerId) return;
+          toPointer(event);
+          release();
+          control.current?.focus({ preventScroll: true });
+        }}
+        onPointerCancel={release}
+        onLostPointerCapture={release}
+      />
+    </>
   );
 }
 
