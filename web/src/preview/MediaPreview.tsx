@@ -441,11 +441,11 @@ export function MediaPreview({
  * The comparison divider: pressing captures the pointer and moves the divider
  * to it (a touch on a still only grabs it, so a pinch is not mistaken for a
  * move); moving while captured and releasing move it too. The pointer lands on
- * a plain grip laid over the range control, never on the control itself: a
- * range input's own thumb drag takes the pointer moves away from the capture
- * in Chromium, and cancelling the press to stop that drag loses moves in
- * WebKit. The range control keeps the keys and gets the focus once the press
- * ends, so the arrow keys carry on from where the pointer left the divider.
+ * a label wrapped round the range control, never on the control itself: in
+ * Chromium a range input's own thumb drag takes the pointer moves away from
+ * the capture. The label's click focuses the control as a press on it would
+ * (a mouse press shows no focus ring, the keys do), so the arrow keys carry on
+ * from where the pointer left the divider.
  */
 function DividerControl({
   value,
@@ -456,7 +456,6 @@ function DividerControl({
   onChange: (value: number) => void;
   touchKeepsPosition: boolean;
 }) {
-  const control = useRef<HTMLInputElement>(null);
   // The pointer that holds the divider.
   const held = useRef<number | null>(null);
   const toPointer = (event: PointerEvent) => {
@@ -467,9 +466,26 @@ function DividerControl({
     held.current = null;
   };
   return (
-    <>
+    <label
+      class="media-preview__divider-grip"
+      onPointerDown={(event) => {
+        if (held.current !== null || (event.pointerType === "mouse" && event.button !== 0)) return;
+        held.current = event.pointerId;
+        (event.currentTarget as HTMLElement).setPointerCapture?.(event.pointerId);
+        if (!(touchKeepsPosition && event.pointerType === "touch")) toPointer(event);
+      }}
+      onPointerMove={(event) => {
+        if (held.current === event.pointerId) toPointer(event);
+      }}
+      onPointerUp={(event) => {
+        if (held.current !== event.pointerId) return;
+        toPointer(event);
+        release();
+      }}
+      onPointerCancel={release}
+      onLostPointerCapture={release}
+    >
       <input
-        ref={control}
         class="media-preview__divider-control"
         type="range"
         min={0}
@@ -479,28 +495,7 @@ function DividerControl({
         aria-label="Comparison divider"
         onInput={(event) => onChange(Number(event.currentTarget.value))}
       />
-      <div
-        class="media-preview__divider-grip"
-        aria-hidden="true"
-        onPointerDown={(event) => {
-          if (held.current !== null || (event.pointerType === "mouse" && event.button !== 0)) return;
-          held.current = event.pointerId;
-          (event.currentTarget as HTMLElement).setPointerCapture?.(event.pointerId);
-          if (!(touchKeepsPosition && event.pointerType === "touch")) toPointer(event);
-        }}
-        onPointerMove={(event) => {
-          if (held.current === event.pointerId) toPointer(event);
-        }}
-        onPointerUp={(event) => {
-          if (held.current !== event.pointerId) return;
-          toPointer(event);
-          release();
-          control.current?.focus({ preventScroll: true });
-        }}
-        onPointerCancel={release}
-        onLostPointerCapture={release}
-      />
-    </>
+    </label>
   );
 }
 
