@@ -139,7 +139,8 @@ describe("Corvelo media preview", () => {
     [20, 35, 50, 65, 65].forEach((expected, step) => assert.ok(Math.abs(seen[step] - expected) <= 1, `divider positions ${seen}`));
     const compare = stage.locator(".media-preview__compare");
     assert.equal(await compare.evaluate((e) => e.style.getPropertyValue("--divider")), `${seen[4]}%`);
-    // Released, the control has the focus: the arrow keys go on from there.
+    // Released, the control has the focus, ringed only once a key is used: the arrow keys go on from there.
+    assert.equal(await divider.evaluate((e) => e === document.activeElement && !e.matches(":focus-visible")), true);
     await page.keyboard.press("ArrowRight");
     assert.equal(Number(await divider.inputValue()), seen[4] + 1);
 
