@@ -169,10 +169,10 @@ export async function openWithFiles(context, origin, files) {
   return { page, problems };
 }
 
-/** An H.264 MP4 made by the ffmpeg tool, with a sine tone when `sound` is set. */
-export function makeClip(dir, name, seconds, sound) {
+/** An H.264 MP4 made by the ffmpeg tool (320 × 240 unless `size` says otherwise), with a sine tone when `sound` is set. */
+export function makeClip(dir, name, seconds, sound, size = "320x240") {
   const file = join(dir, name);
-  const input = ["-f", "lavfi", "-i", `testsrc2=size=320x240:rate=15:duration=${seconds}`];
+  const input = ["-f", "lavfi", "-i", `testsrc2=size=${size}:rate=15:duration=${seconds}`];
   if (sound) input.push("-f", "lavfi", "-i", `sine=frequency=440:duration=${seconds}`);
   execFileSync("ffmpeg", [
     "-v", "error", "-y", ...input,

@@ -1,8 +1,10 @@
 // Browser test of the media preview against `corvelo serve`: a settings
 // change updates the encoded frame and the estimate; a clip plays into the
-// stage's canvases and stopping it moves the position; the comparison
-// divider follows the pointer; a still zooms by wheel and pans by keys; a GIF
-// set to play three times loops twice before it stops.
+// stage's canvases and stopping it moves the position; an output smaller than
+// the original covers the original's box, still, zoomed and playing; the
+// comparison divider follows a mouse drag and the arrow keys; a still zooms
+// by wheel and pans by keys; a GIF set to play three times loops twice before
+// it stops.
 //
 //   CORVELO_BIN=build/corvelo node --test tests/e2e/preview.test.mjs
 
@@ -38,6 +40,14 @@ describe("Corvelo media preview", () => {
   }
 
   const panelOf = (page) => page.getByRole("complementary", { name: "Export Settings" });
+
+  /** Both pictures lie on the same box of the screen, to the pixel. */
+  async function assertSameBox(original, output, what) {
+    const [a, b] = await Promise.all([original, output].map((picture) => picture.evaluate((e) => e.getBoundingClientRect().toJSON())));
+    for (const side of ["left", "top", "width", "height"]) {
+      assert.ok(Math.abs(a[side] - b[side]) <= 1, `${what}: ${side} of the original ${a[side]}, of the output ${b[side]}`);
+    }
+  }
 
   /** The loaded output still's address, once it has pixels. */
   async function outputStill(page, stage) {
@@ -101,16 +111,38 @@ describe("Corvelo media preview", () => {
     await page.close();
   });
 
-  test("the comparison divider follows the pointer; a still zooms by wheel and pans by keys", TEST_TIMEOUT, async () => {
-    const { page, problems, editor } = await editorWith({ name: "still.png", mimeType: "image/png", buffer: makePng(400, 300) });
+  test("a smaller output covers the original's box; the divider follows a drag and the keys; a still zooms by wheel and pans by keys", TEST_TIMEOUT, async () => {
+    const { page, problems, editor } = await editorWith({ name: "still.png", mimeType: "image/png", buffer: makePng(1280, 720) });
     const stage = editor.getByRole("region", { name: "Preview image area" });
-    await outputStill(page, stage);
+    await editor.getByRole("combobox", { name: "Resize by" }).selectOption("width");
+    const width = editor.getByRole("spinbutton", { name: "Output width · pixels" });
+    await width.fill("640");
+    await width.press("Tab");
+    const output = stage.getByRole("img", { name: "Encoded output frame" });
+    await page.waitForFunction(() => document.querySelector('img[alt="Encoded output frame"]')?.naturalWidth === 640, null, { timeout: 60_000 });
+    const original = stage.getByRole("img", { name: "Original frame" });
+    await assertSameBox(original, output, "compare view");
 
+    // A press moves the divider to the pointer, every move of the drag follows it, and so does the release.
     const divider = stage.getByRole("slider", { name: "Comparison divider" });
     const box = await divider.boundingBox();
-    await page.mouse.click(box.x + box.width * 0.25, box.y + box.height / 2);
-    assert.equal(await divider.inputValue(), "25");
-    assert.equal(await stage.locator(".media-preview__compare").evaluate((e) => e.style.getPropertyValue("--divider")), "25%");
+    const at = (share) => [box.x + box.width * share, box.y + box.height / 2];
+    await page.mouse.move(...at(0.2));
+    await page.mouse.down();
+    const seen = [Number(await divider.inputValue())];
+    for (const share of [0.35, 0.5, 0.65]) {
+      await page.mouse.move(...at(share), { steps: 3 });
+      seen.push(Number(await divider.inputValue()));
+    }
+    await page.mouse.up();
+    seen.push(Number(await divider.inputValue()));
+    [20, 35, 50, 65, 65].forEach((expected, step) => assert.ok(Math.abs(seen[step] - expected) <= 1, `divider positions ${seen}`));
+    const compare = stage.locator(".media-preview__compare");
+    assert.equal(await compare.evaluate((e) => e.style.getPropertyValue("--divider")), `${seen[4]}%`);
+    // Released, the control has the focus, ringed only once a key is used: the arrow keys go on from there.
+    assert.equal(await divider.evaluate((e) => e === document.activeElement && !e.matches(":focus-visible")), true);
+    await page.keyboard.press("ArrowRight");
+    assert.equal(Number(await divider.inputValue()), seen[4] + 1);
 
     await editor.getByText("Scroll or pinch to zoom.", { exact: true }).waitFor();
     const stageBox = await stage.boundingBox();
@@ -124,16 +156,16 @@ describe("Corvelo media preview", () => {
     await page.mouse.wheel(0, -1000);
     await page.waitForFunction((button) => button.textContent === "400%", await reset.elementHandle());
 
-    const still = stage.getByRole("img", { name: "Original frame" });
-    const before = await still.evaluate((img) => img.style.transform);
+    const before = await original.evaluate((img) => img.style.transform);
     await stage.focus();
     await page.keyboard.press("ArrowLeft");
-    const after = await still.evaluate((img) => img.style.transform);
+    const after = await original.evaluate((img) => img.style.transform);
     assert.notEqual(after, before, "the arrow key pans");
+    await assertSameBox(original, output, "zoomed and panned");
 
     await reset.click();
     assert.equal(await reset.innerText(), "Fit");
-    assert.equal(await still.evaluate((img) => img.style.transform), "");
+    assert.equal(await original.evaluate((img) => img.style.transform), "");
     assert.equal(await stage.getAttribute("tabindex"), null, "unzoomed, the stage leaves the tab order");
     assert.deepEqual(problems, []);
     await page.close();
@@ -143,7 +175,7 @@ describe("Corvelo media preview", () => {
     const { page, problems, editor } = await editorWith({
       name: "short.mp4",
       mimeType: "video/mp4",
-      buffer: makeClip(media, "short.mp4", 1, false),
+      buffer: makeClip(media, "short.mp4", 1, false, "960x540"),
     });
     const panel = panelOf(page);
     await panel.getByRole("combobox", { name: "Output type" }).selectOption("gif");
@@ -152,8 +184,8 @@ describe("Corvelo media preview", () => {
     await repeat.fill("2");
     await repeat.blur();
     const stage = editor.getByRole("region", { name: "Video preview" });
-    await editor.getByRole("button", { name: "View output" }).click();
     await outputStill(page, stage);
+    // The GIF is 640 wide, less than the stage: it plays over the original's video, in its box.
     const play = editor.getByRole("button", { name: "Play preview" });
     await page.waitForFunction((button) => !button.disabled, await play.elementHandle(), { timeout: 60_000 });
 
@@ -170,6 +202,9 @@ describe("Corvelo media preview", () => {
     const started = Date.now();
     await play.click();
     await editor.getByRole("button", { name: "Pause preview" }).waitFor();
+    const playingGif = stage.getByRole("img", { name: "Encoded output frame" });
+    await page.waitForFunction((img) => img.complete && img.naturalWidth === 640, await playingGif.elementHandle());
+    await assertSameBox(stage.locator("canvas"), playingGif, "playing");
     await play.waitFor({ timeout: 20_000 });
     const seconds = (Date.now() - started) / 1000;
     assert.ok(seconds >= 2.5, `three plays of 1 s took ${seconds} s`);

@@ -7,6 +7,7 @@ import { trimRange } from "../editor/trim/trim_rules";
 import { PLAYBACK_TEXTS, PreviewPlayback, startPosition, type PlaybackPlan } from "./playback";
 import { provideCommitPreviewPosition } from "./commit_position";
 import { useStillZoom } from "./useStillZoom";
+import { usePictureBox } from "./usePictureBox";
 import {
   editedPreview,
   formatOf,
@@ -94,6 +95,7 @@ export function MediaPreview({
   const shown = preview !== null && (preview.original !== undefined || preview.output !== undefined) ? preview : null;
   const zoomable = still && picture && shown !== null;
   const { zoom, setZoom, handlers, transform } = useStillZoom(stage, zoomable, item.id);
+  const pictureBox = usePictureBox(shown?.original, item, item.id);
 
   const range = positionRange(item);
   const trim = trimRange(item);
@@ -293,11 +295,16 @@ export function MediaPreview({
   };
 
   const outputCaption = edited ? "Edited output" : `Output · ${format.toUpperCase()}`;
-  const figure = (caption: string, content: preact.ComponentChildren) => (
+  // Pictures go into the original's box; the audio cover keeps its own size.
+  const figure = (caption: string, content: preact.ComponentChildren, boxed = true) => (
     <figure class="media-preview__figure">
-      <div class="media-preview__frame" data-pane="">
-        {content}
-      </div>
+      {boxed ? (
+        <div class="media-preview__box" data-pane="">
+          {content}
+        </div>
+      ) : (
+        content
+      )}
       <figcaption>{caption}</figcaption>
     </figure>
   );
@@ -310,17 +317,17 @@ export function MediaPreview({
       case "original":
         return figure("Original", originalPicture());
       case "output":
-        return figure(outputCaption, outputPicture());
+        return figure(outputCaption, outputPicture(), !isAudioFormat(format));
       case "side":
         return (
           <div class="media-preview__side">
             {figure("Original", originalPicture())}
-            {figure(outputCaption, outputPicture())}
+            {figure(outputCaption, outputPicture(), !isAudioFormat(format))}
           </div>
         );
       case "slider":
         return (
-          <div class="media-preview__compare" data-pane="" style={{ "--divider": `${divider}%` }}>
+          <div class="media-preview__box media-preview__compare" data-pane="" style={{ "--divider": `${divider}%` }}>
             <div class="media-preview__layer">{originalPicture()}</div>
             <div class="media-preview__layer media-preview__layer--output">{outputPicture()}</div>
             <span class="media-preview__tag media-preview__tag--original">Original</span>
@@ -363,6 +370,7 @@ export function MediaPreview({
         aria-label={still ? "Preview image area" : "Video preview"}
         aria-busy={loading}
         tabIndex={zoomed ? 0 : undefined}
+        style={pictureBox}
         {...handlers}
       >
         {stageContent()}
@@ -432,7 +440,12 @@ export function MediaPreview({
 /**
  * The comparison divider: pressing captures the pointer and moves the divider
  * to it (a touch on a still only grabs it, so a pinch is not mistaken for a
- * move); moving while captured and releasing move it too.
+ * move); moving while captured and releasing move it too. The pointer lands on
+ * a label wrapped round the range control, never on the control itself: in
+ * Chromium a range input's own thumb drag takes the pointer moves away from
+ * the capture. The label's click focuses the control as a press on it would
+ * (a mouse press shows no focus ring, the keys do), so the arrow keys carry on
+ * from where the pointer left the divider.
  */
 function DividerControl({
   value,
@@ -443,41 +456,46 @@ function DividerControl({
   onChange: (value: number) => void;
   touchKeepsPosition: boolean;
 }) {
-  // While the pointer is down the pointer decides, not the control's own thumb arithmetic.
-  const pressed = useRef(false);
+  // The pointer that holds the divider.
+  const held = useRef<number | null>(null);
   const toPointer = (event: PointerEvent) => {
     const rect = (event.currentTarget as HTMLElement).getBoundingClientRect();
     if (rect.width > 0) onChange(((event.clientX - rect.left) / rect.width) * 100);
   };
+  const release = () => {
+    held.current = null;
+  };
   return (
-    <input
-      class="media-preview__divider-control"
-      type="range"
-      min={0}
-      max={100}
-      step={1}
-      value={value}
-      aria-label="Comparison divider"
-      onInput={(event) => {
-        if (pressed.current) event.currentTarget.value = String(value);
-        else onChange(Number(event.currentTarget.value));
-      }}
+    <label
+      class="media-preview__divider-grip"
       onPointerDown={(event) => {
-        pressed.current = true;
+        if (held.current !== null || (event.pointerType === "mouse" && event.button !== 0)) return;
+        held.current = event.pointerId;
         (event.currentTarget as HTMLElement).setPointerCapture?.(event.pointerId);
         if (!(touchKeepsPosition && event.pointerType === "touch")) toPointer(event);
       }}
       onPointerMove={(event) => {
-        if ((event.currentTarget as HTMLElement).hasPointerCapture?.(event.pointerId)) toPointer(event);
+        if (held.current === event.pointerId) toPointer(event);
       }}
       onPointerUp={(event) => {
-        if ((event.currentTarget as HTMLElement).hasPointerCapture?.(event.pointerId)) toPointer(event);
-        pressed.current = false;
+        if (held.current !== event.pointerId) return;
+        toPointer(event);
+        release();
       }}
-      onPointerCancel={() => {
-        pressed.current = false;
-      }}
-    />
+      onPointerCancel={release}
+      onLostPointerCapture={release}
+    >
+      <input
+        class="media-preview__divider-control"
+        type="range"
+        min={0}
+        max={100}
+        step={1}
+        value={value}
+        aria-label="Comparison divider"
+        onInput={(event) => onChange(Number(event.currentTarget.value))}
+      />
+    </label>
   );
 }
 
