@@ -65,7 +65,8 @@ export function ComparisonRows({ item, showNames, filename, durationControl, joi
           )}
         </span>
         <span class="comparison-rows__arrow" aria-hidden="true">
-          →
+          {/* A row that feeds a joined output has no name of its own to point to. */}
+          {showNames && joined !== undefined ? "" : "→"}
         </span>
         <span class="comparison-rows__output">
           {!showNames && "Output"}

@@ -131,7 +131,11 @@ function PerFilePanel({
           <p class="note">{combined.sizeNote}</p>
         </>
       ) : (
-        <SizeComparison items={inScope} batch={s.batchView} />
+        <SizeComparison
+          items={inScope}
+          batch={s.batchView}
+          failed={!s.batchView && s.preview?.item === inScope[0]?.id && s.preview?.loading === false && s.preview?.error !== undefined}
+        />
       )}
     </>
   );
