@@ -30,7 +30,8 @@ CLIPS = [
     # Noise that changes every frame: 720p and a coarse source encode stay under the 100 MB source limit.
     ("noisy", "-f lavfi -i color=gray:size=1280x720:rate=30 -t 20 -vf noise=alls=24:allf=t -c:v libx264"
               " -preset veryfast -g 60 -crf 30"),
-    ("mixed", "-f lavfi -i smptebars=size=1920x1080:rate=30 -t 10 -f lavfi -i testsrc2=size=1920x1080:rate=30 -t 10"
+    # A still scene cut to a moving one halfway.
+    ("mixed", "-f lavfi -i smptebars=size=1920x1080:rate=30:d=10 -f lavfi -i testsrc2=size=1920x1080:rate=30:d=10"
               " -filter_complex [0][1]concat=n=2:v=1 -c:v libx264 -preset veryfast -g 60"),
 ]
 
