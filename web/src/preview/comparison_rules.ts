@@ -73,7 +73,7 @@ function sourceAudioText(item: RowItem): string {
   return channelText(item.audioChannels);
 }
 
-const audioLayerOn = (item: RowItem): boolean =>
+export const audioLayerOn = (item: RowItem): boolean =>
   Array.isArray(item.settings.layers) &&
   item.settings.layers.some(
     (layer: unknown) =>

@@ -6,7 +6,7 @@
 import { isImageFormat } from "../settings/visibility";
 import type { JoinedState } from "../state/snapshot";
 import type { CellPart, ComparisonRow, ComparisonRowsText, RowItem } from "./comparison_rules";
-import { comparisonSources } from "./comparison_rules";
+import { audioLayerOn, comparisonSources } from "./comparison_rules";
 import { formatSize } from "./size_text";
 
 /** What a row needs of the joined output. */
@@ -42,13 +42,6 @@ export function joinedShareOf(itemId: string, joined: JoinedState): JoinedShare 
 function isAudioOnly(format: string): boolean {
   return ["mp3", "m4a", "wav", "ogg"].includes(format);
 }
-
-const audioLayerOn = (item: RowItem): boolean =>
-  Array.isArray(item.settings.layers) &&
-  item.settings.layers.some(
-    (layer: unknown) =>
-      typeof layer === "object" && layer !== null && (layer as { kind?: unknown }).kind === "audio" && (layer as { enabled?: unknown }).enabled !== false,
-  );
 
 /** The sound an item brings into the joined output, and "Black screen" for sound shown as video. */
 function joinedSoundParts(item: RowItem, share: JoinedShare): string[] {
