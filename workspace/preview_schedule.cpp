@@ -8,6 +8,7 @@
 
 #include "engine/estimate/build_preview.hpp"
 #include "engine/estimate/calculated_estimate.hpp"
+#include "engine/estimate/measured_estimate.hpp"
 #include "engine/estimate/preview_sections.hpp"
 #include "engine/estimate/section_encode.hpp"
 #include "engine/failure.hpp"
@@ -142,7 +143,10 @@ void WorkspaceSession::startPreview(const std::string& key) {
       [source, settings, cursor, still, picture, cancel = previewCancel_] {
         PreviewOutcome outcome;
         if (picture) {
-          outcome.result = buildPreview(source, settings, cursor, cancel, still ? &*still : nullptr);
+          // The preview shows as soon as its own section is encoded; the
+          // other sections refine its estimate afterwards.
+          outcome.result =
+              buildPreview(source, settings, cursor, cancel, still ? &*still : nullptr, PreviewSections::first);
           return outcome;
         }
         // The sound of an audio file: a section of up to five seconds
@@ -163,7 +167,7 @@ void WorkspaceSession::startPreview(const std::string& key) {
         }
         return outcome;
       },
-      [this, alive, generation, key, itemId = item->id](JobOutcome<PreviewOutcome> done) {
+      [this, alive, generation, key, itemId = item->id, source, settings](JobOutcome<PreviewOutcome> done) {
         if (alive.expired() || stale(generation) || key != state_.preview.key) return;
         PreviewResult result;
         try {
@@ -196,6 +200,26 @@ void WorkspaceSession::startPreview(const std::string& key) {
         }
         if (SourceItem* item = findItem(state_, itemId); item && result.estimate) item->estimate = nlohmann::json(*result.estimate);
         changed();
+        if (result.firstSection) refineEstimate(key, itemId, source, settings, *result.firstSection);
+      });
+}
+
+void WorkspaceSession::refineEstimate(const std::string& key, const std::string& itemId, ConversionSource source,
+                                      OutputSettings settings, MeasuredSection first) {
+  std::weak_ptr<bool> alive = alive_;
+  const std::uint64_t generation = generation_;
+  core_.runJob(
+      [source = std::move(source), settings = std::move(settings), first = std::move(first),
+       cancel = previewCancel_] { return measuredEstimate(source, settings, first, cancel); },
+      [this, alive, generation, key, itemId](JobOutcome<SizeEstimate> done) {
+        if (alive.expired() || stale(generation) || key != state_.preview.key) return;
+        try {
+          const SizeEstimate estimate = done.take();
+          if (SourceItem* item = findItem(state_, itemId)) item->estimate = nlohmann::json(estimate);
+          changed();
+        } catch (const std::exception&) {
+          // The first section's estimate stays; the export will tell.
+        }
       });
 }
 

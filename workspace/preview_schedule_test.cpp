@@ -57,6 +57,32 @@ TEST(PreviewSchedule, TheEditedItemGetsItsCalculatedEstimateAtOnceThenItsPreview
   EXPECT_FALSE(harness.host.blobs.contains(clip.substr(6)));
 }
 
+// A clip's preview shows once its own section is encoded, with the estimate
+// that section gives; the other sections refine it afterwards.
+TEST(PreviewSchedule, AClipsPreviewComesFirstAndItsEstimateIsRefinedAfter) {
+  test::TestFolder folder;
+  const Bytes clip = test::makeMedia(folder, "clip.mp4", "-f lavfi -i testsrc2=s=160x120:r=10:d=8 -c:v libx264 -pix_fmt yuv420p");
+  ASSERT_FALSE(clip.empty());
+  WorkspaceHarness harness;
+  const std::string id = harness.add({test::fileOf("clip.mp4", clip)}).front().id;
+  harness.run([&] { harness.session->editItem(id); });
+  std::vector<std::string> methods;
+  const nlohmann::json snapshot = harness.snapshotWhen([&](const nlohmann::json& s) {
+    const std::string method = methodOf(s["items"][0]);
+    if (s["preview"].value("loading", true) == false && (methods.empty() || methods.back() != method)) {
+      methods.push_back(method);
+    }
+    return method.starts_with("Measured 3");
+  });
+  // The first estimate may come and go between two looks; the last is the refined one.
+  ASSERT_FALSE(methods.empty());
+  EXPECT_EQ(methods.back(), "Measured 3 encoded sections · approximate; scene complexity varies");
+  for (const std::string& method : methods) {
+    EXPECT_THAT(method, ::testing::StartsWith("Measured ")) << method;
+  }
+  EXPECT_EQ(snapshot["preview"]["current"], true);
+}
+
 TEST(PreviewSchedule, TheBatchViewRefinesEstimatesOfPicturesInTheBackground) {
   test::TestFolder folder;
   const Bytes png = test::makeMedia(folder, "a.png", "-f lavfi -i testsrc2=size=64x48 -frames:v 1");

@@ -16,6 +16,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/dispatch/conversion.hpp"
+#include "engine/estimate/measured_section.hpp"
 #include "engine/layers/layer.hpp"
 #include "engine/settings/output_settings.hpp"
 #include "engine/transcode/cancel_token.hpp"
@@ -288,6 +289,10 @@ class WorkspaceSession {
   // changed, after their waits; the batch's estimates are refined in the background.
   void refreshPreview();
   void startPreview(const std::string& key);
+  // Measures the sections beyond the previewed one and replaces the
+  // preview's first estimate, unless a change came meanwhile.
+  void refineEstimate(const std::string& key, const std::string& itemId, ConversionSource source,
+                      OutputSettings settings, MeasuredSection first);
   void releaseShownPreview();
   void releaseRetiringPreviews();
   void refreshBackgroundPass();

@@ -37,7 +37,15 @@ struct Request {
   const OutputSettings& settings;
   double position;
   const CancelToken& cancel;
+  bool extraSections;  // measure the sections beyond the previewed one now
 };
+
+// The estimate from the previewed section and the extra ones; when those
+// wait for later, the section is handed back for them.
+void measure(ExtraSections& extras, const MeasuredSection& first, PreviewResult& result) {
+  result.estimate = extras.estimate(first);
+  if (extras.refinable()) result.firstSection = first;
+}
 
 MediaFile fileOf(SharedBytes bytes, std::string mimeType) { return {"", std::move(mimeType), std::move(bytes), 0}; }
 
@@ -74,13 +82,13 @@ MediaFile playableAudio(const ConversionResult& encoded, OutputFormat format, do
 void previewAudio(const Request& request, PreviewResult& result) {
   const OutputSettings& settings = request.settings;
   const TimeSpan section = previewSection(settings.format, settings.start, settings.end, request.position);
-  ExtraSections extras(request.item, settings, section.start, request.cancel);
+  ExtraSections extras(request.item, settings, section.start, request.cancel, request.extraSections);
   const ConversionResult encoded = encodeSection(request.item, settings, section.start, section.end, request.cancel);
   result.clip = playableAudio(encoded, settings.format, section.end - section.start, request.cancel);
   result.note = settings.format == OutputFormat::ogg ? kOggPreviewNote : kAudioPreviewNote;
   result.start = section.start;
   result.end = section.end;
-  result.estimate = extras.estimate({section.start, section.end, static_cast<double>(encoded.bytes)});
+  measure(extras, {section.start, section.end, static_cast<double>(encoded.bytes)}, result);
 }
 
 void previewIcon(const Request& request, PreviewResult& result) {
@@ -127,7 +135,7 @@ void previewGif(const Request& request, PreviewResult& result) {
   const OutputSettings& settings = request.settings;
   if (!gifTrimFits(settings.end - settings.start, gifFrameRate(settings))) throw Failure(kGifPreviewLimitText);
   const TimeSpan section = previewSection(settings.format, settings.start, settings.end, request.position);
-  ExtraSections extras(request.item, settings, section.start, request.cancel);
+  ExtraSections extras(request.item, settings, section.start, request.cancel, request.extraSections);
   const ConversionResult encoded = encodeSection(request.item, settings, section.start, section.end, request.cancel);
   result.clip = fileOf(encoded.blob, encoded.mimeType);
   result.start = section.start;
@@ -136,14 +144,14 @@ void previewGif(const Request& request, PreviewResult& result) {
   const ConversionResult still =
       encodeSection(request.item, settings, p, std::min(settings.end, p + kGifStillSeconds), request.cancel);
   result.output = pngFile(gifFramePng(*still.blob));
-  result.estimate = extras.estimate({section.start, section.end, static_cast<double>(encoded.bytes)});
+  measure(extras, {section.start, section.end, static_cast<double>(encoded.bytes)}, result);
 }
 
 void previewVideoClip(const Request& request, PreviewResult& result) {
   const OutputSettings& settings = request.settings;
   const TimeSpan section = previewSection(settings.format, settings.start, settings.end, request.position);
   if (section.end - section.start < kShortestSection) throw Failure(kPreviewPositionText);
-  ExtraSections extras(request.item, settings, section.start, request.cancel);
+  ExtraSections extras(request.item, settings, section.start, request.cancel, request.extraSections);
   const ConversionResult encoded = encodeSection(request.item, settings, section.start, section.end, request.cancel);
   result.clip = fileOf(encoded.blob, encoded.mimeType);
   result.start = section.start;
@@ -152,7 +160,7 @@ void previewVideoClip(const Request& request, PreviewResult& result) {
     result.output = pngFile(videoStillPng(*encoded.blob, request.position - section.start,
                                           section.end - section.start, outputSize(request)));
   }
-  result.estimate = extras.estimate(measuredSection(section.start, section.end, encoded, settings.format));
+  measure(extras, measuredSection(section.start, section.end, encoded, settings.format), result);
 }
 
 void previewOutput(const Request& request, PreviewResult& result) {
@@ -174,7 +182,7 @@ std::optional<MediaFile> originalStill(const ConversionSource& item, double posi
 }  // namespace
 
 PreviewResult buildPreview(const ConversionSource& item, const OutputSettings& settings, double position,
-                           const CancelToken& cancel, const MediaFile* stillPreview) {
+                           const CancelToken& cancel, const MediaFile* stillPreview, PreviewSections sections) {
   dispatchCheckpoint(cancel);
   // The position is the preview position a single frame is taken from. The
   // layers' files come along, so the preview draws and mixes what the export does.
@@ -202,7 +210,7 @@ PreviewResult buildPreview(const ConversionSource& item, const OutputSettings& s
       outputFailure = std::make_exception_ptr(Failure(*refusal));
     } else {
       try {
-        previewOutput(Request{source, settings, p, cancel}, result);
+        previewOutput(Request{source, settings, p, cancel, sections == PreviewSections::all}, result);
       } catch (const Cancelled&) {
         throw;
       } catch (const std::exception&) {

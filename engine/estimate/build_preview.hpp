@@ -21,7 +21,14 @@ inline constexpr const char* kAudioPreviewNote = "Audio output only · no video 
 // what a still image is shown by (its own file when absent). Throws only
 // Cancelled, once `cancel` is raised; every other failure comes back as
 // `error`, with the original still when it could be drawn.
+enum class PreviewSections {
+  all,    // the estimate measures every section before the preview is done
+  first,  // only the previewed section: the preview is there sooner, and
+          // `firstSection` lets the caller measure the others afterwards
+};
+
 PreviewResult buildPreview(const ConversionSource& item, const OutputSettings& settings, double position,
-                           const CancelToken& cancel, const MediaFile* stillPreview = nullptr);
+                           const CancelToken& cancel, const MediaFile* stillPreview = nullptr,
+                           PreviewSections sections = PreviewSections::all);
 
 }  // namespace corvelo

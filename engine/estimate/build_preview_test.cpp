@@ -1,5 +1,7 @@
 #include "engine/estimate/build_preview.hpp"
 
+#include "engine/estimate/measured_estimate.hpp"
+
 #include <memory>
 
 #include <gtest/gtest.h>
@@ -124,6 +126,26 @@ TEST_F(BuildPreview, VideoPlaysTwoSecondsFromThePositionWithTheFrameAtIt) {
   const double clipBytes = static_cast<double>(result.clip->bytes->size());
   EXPECT_GT(result.estimate->low, 1.5 * clipBytes);
   EXPECT_LT(result.estimate->low, 6 * clipBytes);
+}
+
+TEST_F(BuildPreview, TheFirstSectionAloneGivesAFirstEstimateAndTheSectionToRefineIt) {
+  Source source = video(OutputFormat::mp4);
+  source.settings.start = 0;
+  source.settings.end = 6;
+  const PreviewResult first = buildPreview(source.item, source.settings, 2.5, CancelToken(), nullptr,
+                                           PreviewSections::first);
+  ASSERT_FALSE(first.error) << *first.error;
+  ASSERT_TRUE(first.estimate);
+  EXPECT_EQ(first.estimate->method, "Measured 1 encoded section · approximate; scene complexity varies");
+  ASSERT_TRUE(first.firstSection);
+  EXPECT_EQ(first.firstSection->start, 2.5);
+  EXPECT_EQ(first.firstSection->end, 4.5);
+  EXPECT_EQ(measuredEstimate(source.item, source.settings, *first.firstSection, CancelToken()),
+            preview(source, 2.5).estimate);
+
+  // A trim encoded whole has nothing left to measure.
+  source.settings.end = 3;
+  EXPECT_FALSE(buildPreview(source.item, source.settings, 1, CancelToken(), nullptr, PreviewSections::first).firstSection);
 }
 
 TEST_F(BuildPreview, ShortVideoTrimIsEncodedWholeOnce) {

@@ -77,14 +77,20 @@ std::vector<TimeSpan> measuredSectionPlan(OutputFormat format, double start, dou
 }
 
 ExtraSections::ExtraSections(const ConversionSource& item, const OutputSettings& settings, double firstStart,
-                             const CancelToken& cancel)
+                             const CancelToken& cancel, bool run)
     : settings_(settings), cancel_(cancel) {
   subscription_ = cancel_.onCancel([stop = stop_] { stop.cancel(); });
   if (settings.end - settings.start <= kWholeTrimSeconds) return;
   if (isVideoFormat(settings.format)) videoTarget_ = static_cast<double>(videoBitrateFor(item.facts, settings));
   // The container's key frame index, for sections that start on a key frame.
-  const std::vector<double> keyFrames = isVideoFormat(settings.format) ? keyFrameTimes(item.file) : std::vector<double>{};
-  for (const TimeSpan& span : measuredSectionPlan(settings.format, settings.start, settings.end, firstStart, keyFrames)) {
+  const std::vector<double> keyFrames =
+      run && isVideoFormat(settings.format) ? keyFrameTimes(item.file) : std::vector<double>{};
+  const std::vector<TimeSpan> plan = measuredSectionPlan(settings.format, settings.start, settings.end, firstStart, keyFrames);
+  if (!run) {
+    refinable_ = !plan.empty();
+    return;
+  }
+  for (const TimeSpan& span : plan) {
     running_.push_back({span, std::async(std::launch::async, [&item, &settings, span, stop = stop_] {
                           return measuredSection(span.start, span.end,
                                                  encodeSection(item, settings, span.start, span.end, stop),

@@ -6,28 +6,12 @@
 #include <vector>
 
 #include "engine/dispatch/conversion.hpp"
-#include "engine/estimate/section_parts.hpp"
+#include "engine/estimate/measured_section.hpp"
 #include "engine/estimate/size_estimate.hpp"
 #include "engine/settings/output_settings.hpp"
 #include "engine/transcode/cancel_token.hpp"
 
 namespace corvelo {
-
-// A stretch of the source timeline, in seconds.
-struct TimeSpan {
-  double start = 0;
-  double end = 0;
-  bool operator==(const TimeSpan&) const = default;
-};
-
-// An encoded stretch and its size; for a video output also what its bytes
-// are made of.
-struct MeasuredSection {
-  double start = 0;
-  double end = 0;
-  double bytes = 0;
-  std::optional<SectionParts> parts;
-};
 
 // The measured section of an encoded file: its parts are read for the
 // video formats, whose key frames and rate control a longer export has
@@ -69,8 +53,10 @@ std::vector<TimeSpan> measuredSectionPlan(OutputFormat format, double start, dou
 // the encodes still running and waits for them.
 class ExtraSections {
  public:
+  // With `run` false nothing is encoded: the estimate is the first
+  // section's alone, and `refinable` says whether the others would add to it.
   ExtraSections(const ConversionSource& item, const OutputSettings& settings, double firstStart,
-                const CancelToken& cancel);
+                const CancelToken& cancel, bool run = true);
   ~ExtraSections();
   ExtraSections(const ExtraSections&) = delete;
   ExtraSections& operator=(const ExtraSections&) = delete;
@@ -80,6 +66,9 @@ class ExtraSections {
   // extra ones, times the trim length. Fails with the first failing
   // section's sentence, or Cancelled once `cancel` is raised.
   SizeEstimate estimate(const MeasuredSection& first);
+
+  // Sections beyond the first were planned but not run.
+  bool refinable() const { return refinable_; }
 
  private:
   struct Running {
@@ -92,6 +81,7 @@ class ExtraSections {
   CancelToken stop_;  // raised by `cancel_`, or when this is destroyed
   int subscription_ = 0;
   std::vector<Running> running_;
+  bool refinable_ = false;
 };
 
 // ExtraSections started and read at once: for a first section already encoded.

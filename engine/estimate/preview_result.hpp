@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/bytes.hpp"
+#include "engine/estimate/measured_section.hpp"
 #include "engine/estimate/size_estimate.hpp"
 
 namespace corvelo {
@@ -20,6 +21,9 @@ struct PreviewResult {
   std::optional<double> end;
   std::optional<std::string> note;
   std::optional<SizeEstimate> estimate;
+  // Set when the estimate was measured on the previewed section alone and
+  // further sections would refine it (see PreviewSections::first).
+  std::optional<MeasuredSection> firstSection;
   // The failure's sentence; then only `original` may be set besides it.
   std::optional<std::string> error;
 };

@@ -8,6 +8,8 @@ std::string measuredSectionsMethod(int sections) {
   std::string method = kMeasuredSectionsMethod;
   const std::string placeholder = "{n}";
   method.replace(method.find(placeholder), placeholder.size(), std::to_string(sections));
+  // One section is one section.
+  if (sections == 1) method.replace(method.find("sections"), 8, "section");
   return method;
 }
 
