@@ -24,6 +24,7 @@
 #include "engine/layers/layer_files.hpp"
 #include "src/export_files/export_directories.hpp"
 #include "src/lib/cli_layers.hpp"
+#include "src/lib/cli_output_format.hpp"
 #include "src/lib/cli_run.hpp"
 #include "src/source_files/source_files.hpp"
 
@@ -115,6 +116,18 @@ int runConvertCommand(const std::vector<std::string>& args) {
     std::cerr << kConvertUsage;
     return 2;
   }
+  // The output's extension chooses the format, and a contradiction is
+  // refused before the source is read.
+  std::optional<NamedOutput> named;
+  if (!out.empty() && !namesFolder(out)) {
+    try {
+      named = namedOutput(out);
+      addNamedFormat(*named, out, changes);
+    } catch (const Failure& failure) {
+      std::cerr << failure.what() << "\n";
+      return 1;
+    }
+  }
 
   CancelToken cancel;
   return runReportingFailures([&] {
@@ -122,6 +135,7 @@ int runConvertCommand(const std::vector<std::string>& args) {
     const ProbedSource& probed = item.probed;
     const OutputSettings& settings = item.settings;
     const ConversionSource& source = item.source;
+    if (named) checkNamedOutput(*named, probed.facts, settings);
     if (estimate) {
       InterruptCancels interrupts(cancel);
       std::cout << estimateJson(source, settings, at.value_or(settings.start), cancel).dump(2) << "\n";

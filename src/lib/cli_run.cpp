@@ -18,6 +18,7 @@
 #include "src/export_files/export_directories.hpp"
 #include "src/lib/cli_convert.hpp"
 #include "src/lib/cli_layers.hpp"
+#include "src/lib/cli_output_format.hpp"
 #include "src/source_files/source_files.hpp"
 
 namespace corvelo {
@@ -125,7 +126,7 @@ int runReportingFailures(const std::function<int()>& work) {
 std::string writeCommandOutput(const std::string& out, const std::string& fallbackName, const Bytes& bytes) {
   fs::path folder;
   std::string name;
-  if (out.ends_with("/")) {
+  if (namesFolder(out)) {
     folder = fs::path(out);
     name = fallbackName;
   } else {

@@ -28,6 +28,40 @@ message=$("$corvelo" convert "my clip.mp4" -o x.mp4 --set format=mp4 --set resiz
 check "a setting the engine refuses is reported" "Video dimensions must be even numbers." "$message"
 check "nothing is written for a failure" "no" "$([[ -e x.mp4 ]] && echo yes || echo no)"
 
+# The output's extension chooses the format; the container and codecs are read back.
+while read -r extension expected; do
+  "$corvelo" convert "my clip.mp4" -o "named.$extension" >/dev/null 2>&1
+  check ".$extension chooses its format" "$expected" \
+    "$(ffprobe -v error -show_entries stream=codec_name:format=format_name -of csv=p=0 "named.$extension" 2>&1 | tr -d '"' | paste -sd' ')"
+done <<'TABLE'
+webm vp9 opus matroska,webm
+mp4 h264 aac mov,mp4,m4a,3gp,3g2,mj2
+jpg mjpeg image2
+JPEG mjpeg image2
+gif gif gif
+mp3 mp3 mp3
+m4a aac mov,mp4,m4a,3gp,3g2,mj2
+ogg opus ogg
+wav pcm_s16le wav
+png png png_pipe
+webp webp webp_pipe
+avif av1 mov,mp4,m4a,3gp,3g2,mj2
+ico png png png png ico
+TABLE
+check ".zip holds the clip's frames" "frame" \
+  "$("$corvelo" convert "my clip.mp4" -o frames.zip >/dev/null 2>&1; python3 -c 'import sys,zipfile; n=zipfile.ZipFile(sys.argv[1]).namelist(); print("frame" if n and all(x.endswith(".png") for x in n) else n)' frames.zip)"
+message=$("$corvelo" convert missing.mp4 --set format=webm -o fmt.mp4 2>&1 >/dev/null); status=$?
+check "a format the name contradicts is refused before the source is read" \
+  "The name fmt.mp4 asks for MP4 but --set format asks for WEBM; name the output .webm or leave out --set format.|1" \
+  "$message|$status"
+message=$("$corvelo" convert "my clip.mp4" -o x.xyz 2>&1 >/dev/null); status=$?
+check "an unknown extension is refused" "Corvelo cannot tell a format from the name x.xyz; end it with .mp4, .webm, .gif, .mp3, .m4a, .ogg, .wav, .png, .jpg, .webp, .avif, .ico or .zip, or end -o with / to name a folder.|1" "$message|$status"
+ffmpeg -nostdin -v error -f lavfi -i color=green:size=64x48 -frames:v 1 still.png
+message=$("$corvelo" convert still.png -o still.zip 2>&1 >/dev/null)
+check "a still picture cannot be a ZIP of frames" \
+  "A .zip output holds the frames of a video or animated GIF; name this file's output .png, .jpg, .webp, .avif or .ico." "$message"
+check "nothing is written for a refused name" "no" "$([[ -e fmt.mp4 || -e x.xyz || -e still.zip ]] && echo yes || echo no)"
+
 estimate=$("$corvelo" convert "my clip.mp4" --estimate --set format=webm 2>/dev/null)
 check "--estimate prints both estimates with their sentences" \
   "Target bitrate · approximate; content and encoder affect size|Measured full short-clip preview · approximate until exported" \
