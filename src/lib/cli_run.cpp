@@ -43,7 +43,9 @@ CommandLineItem loadCommandLineItem(const std::string& path, const std::vector<n
   item.probed = probeSource(readSource(path), StillProbe::facts);
   const SourceFacts& facts = item.probed.facts;
   item.settings = settingsForNewItem(facts, item.probed.notice).settings;
-  for (const auto& change : changes) {
+  std::vector<nlohmann::json> sliderChanges = changes;
+  followQualitySlider(sliderChanges);
+  for (const auto& change : sliderChanges) {
     item.settings = applySettingsChange(facts, item.settings, settingsChangeFromJson(change));
   }
   item.source = ConversionSource{facts, item.probed.file, nullptr};
@@ -60,6 +62,17 @@ bool readSetArgument(const std::string& pair, std::vector<nlohmann::json>& chang
   if (equals == std::string::npos || equals == 0) return false;
   changes.push_back({{pair.substr(0, equals), setValue(pair.substr(equals + 1))}});
   return true;
+}
+
+void followQualitySlider(std::vector<nlohmann::json>& changes) {
+  for (const auto& change : changes) {
+    if (change.contains("videoBitrateMode")) return;
+  }
+  for (auto& change : changes) {
+    if (!change.contains("quality")) continue;
+    change["videoBitrateMode"] = "quality";
+    change["videoBitrate"] = nullptr;
+  }
 }
 
 std::optional<double> readSecondsArgument(const std::string& text) {

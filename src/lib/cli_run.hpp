@@ -21,7 +21,8 @@ namespace corvelo {
 MediaFile readSource(const std::string& path);
 
 // One source file probed, with the default settings of a new item and the
-// changes laid over them in order; command-line layers are resolved.
+// changes laid over them in order (a quality as the slider sets it);
+// command-line layers are resolved.
 struct CommandLineItem {
   ProbedSource probed;
   ConversionSource source;
@@ -32,6 +33,10 @@ CommandLineItem loadCommandLineItem(const std::string& path, const std::vector<n
 // Reads one "--set field=value" into a settings change; false when it is
 // not of that form.
 bool readSetArgument(const std::string& pair, std::vector<nlohmann::json>& changes);
+
+// A quality is the quality slider's: unless the same command chooses the
+// video bitrate mode, it also turns the video bitrate to follow the quality.
+void followQualitySlider(std::vector<nlohmann::json>& changes);
 
 // A finite number of seconds written in full, else nothing.
 std::optional<double> readSecondsArgument(const std::string& text);

@@ -62,6 +62,16 @@ check "a still picture cannot be a ZIP of frames" \
   "A .zip output holds the frames of a video or animated GIF; name this file's output .png, .jpg, .webp, .avif or .ico." "$message"
 check "nothing is written for a refused name" "no" "$([[ -e fmt.mp4 || -e x.xyz || -e still.zip ]] && echo yes || echo no)"
 
+"$corvelo" convert "my clip.mp4" -o q20.mp4 --set quality=20 >/dev/null 2>&1
+"$corvelo" convert "my clip.mp4" -o q90.mp4 --set quality=90 >/dev/null 2>&1
+check "a higher quality makes a larger clip, as the quality slider does" "yes" \
+  "$([[ $(stat -c %s q90.mp4) -gt $(( $(stat -c %s q20.mp4) * 2 )) ]] && echo yes || echo no)"
+"$corvelo" convert "my clip.mp4" -o o20.mp4 --set quality=20 --set videoBitrateMode=original >/dev/null 2>&1
+"$corvelo" convert "my clip.mp4" -o o90.mp4 --set quality=90 --set videoBitrateMode=original >/dev/null 2>&1
+# The encoder's threads vary the bytes slightly from run to run, so sizes are compared.
+check "a bitrate mode of the same command keeps the source's bitrate" "yes" \
+  "$(a=$(stat -c %s o20.mp4) b=$(stat -c %s o90.mp4); [[ $(( (b - a) * 100 / a )) -lt 5 && $(( (a - b) * 100 / a )) -lt 5 ]] && echo yes || echo no)"
+
 estimate=$("$corvelo" convert "my clip.mp4" --estimate --set format=webm 2>/dev/null)
 check "--estimate prints both estimates with their sentences" \
   "Target bitrate · approximate; content and encoder affect size|Measured full short-clip preview · approximate until exported" \
