@@ -200,6 +200,7 @@ int runAskCommand(const std::vector<std::string>& args) {
   }
   CancelToken cancel;
   return runReportingFailures([&] {
+    requireOutputFolder(ask.out);
     InterruptCancels interrupts(cancel);
     return runAsk(ask, cancel);
   });

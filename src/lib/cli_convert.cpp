@@ -119,14 +119,15 @@ int runConvertCommand(const std::vector<std::string>& args) {
   // The output's extension chooses the format, and a contradiction is
   // refused before the source is read.
   std::optional<NamedOutput> named;
-  if (!out.empty() && !namesFolder(out)) {
-    try {
+  try {
+    if (!out.empty() && !namesFolder(out)) {
       named = namedOutput(out);
       addNamedFormat(*named, out, changes);
-    } catch (const Failure& failure) {
-      std::cerr << failure.what() << "\n";
-      return 1;
     }
+    if (!out.empty()) requireOutputFolder(out);
+  } catch (const Failure& failure) {
+    std::cerr << failure.what() << "\n";
+    return 1;
   }
 
   CancelToken cancel;

@@ -85,6 +85,7 @@ int runJoinCommand(const std::vector<std::string>& args) {
 
   CancelToken cancel;
   return runReportingFailures([&] {
+    requireOutputFolder(out);
     std::vector<JoinItem> items;
     for (const std::string& input : inputs) {
       try {

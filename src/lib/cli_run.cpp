@@ -136,6 +136,17 @@ int runReportingFailures(const std::function<int()>& work) {
   }
 }
 
+void requireOutputFolder(const std::string& out) {
+  const fs::path folder = namesFolder(out) ? fs::path(out) : fs::path(out).parent_path();
+  if (folder.empty()) return;
+  std::error_code error;
+  if (fs::is_directory(folder, error)) return;
+  std::string name = folder.string();
+  if (name.size() > 1 && name.ends_with("/")) name.pop_back();
+  if (fs::exists(folder, error)) throw Failure(name + " is not a folder; choose a folder for the output.");
+  throw Failure("The folder " + name + " does not exist; create it or choose another folder for the output.");
+}
+
 std::string writeCommandOutput(const std::string& out, const std::string& fallbackName, const Bytes& bytes) {
   fs::path folder;
   std::string name;
@@ -146,7 +157,7 @@ std::string writeCommandOutput(const std::string& out, const std::string& fallba
     folder = fs::path(out).parent_path();
     name = fs::path(out).filename().string();
   }
-  if (!folder.empty()) fs::create_directories(folder);
+  requireOutputFolder(out);
   ExportDirectories writer;
   ExportFolderRef ref = writer.registerFolder(folder.empty() ? "." : folder.string());
   auto written = writer.write(ref.token, name, bytes, "keep-both");

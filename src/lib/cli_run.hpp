@@ -61,6 +61,11 @@ void clearProgress();
 // the sentence of a failure (or of the system), 130 when interrupted.
 int runReportingFailures(const std::function<int()>& work);
 
+// Fails with a sentence naming the folder when the folder that `out` writes
+// into is missing, as a missing export folder does in the window: the
+// command line creates no folders.
+void requireOutputFolder(const std::string& out);
+
 // Writes the bytes into `out` (a file, or a folder ending in "/" with the
 // name `fallbackName`), numbering the name when it is taken. Answers the
 // path written.

@@ -7,6 +7,7 @@ source "$(dirname "$0")/check.sh" "$1"
 ffmpeg -nostdin -v error -f lavfi -i testsrc2=size=320x240:rate=25:duration=1 \
   -f lavfi -i sine=duration=1 -c:v libx264 -pix_fmt yuv420p -c:a aac -shortest "my clip.mp4"
 printf 'not media' > notes.mp4
+mkdir out
 
 check "probe reports the container" "MP4" "$("$corvelo" probe "my clip.mp4" | sed -n 's/.*"inputFormat": "\([^"]*\)".*/\1/p')"
 
@@ -71,6 +72,13 @@ check "a higher quality makes a larger clip, as the quality slider does" "yes" \
 # The encoder's threads vary the bytes slightly from run to run, so sizes are compared.
 check "a bitrate mode of the same command keeps the source's bitrate" "yes" \
   "$(a=$(stat -c %s o20.mp4) b=$(stat -c %s o90.mp4); [[ $(( (b - a) * 100 / a )) -lt 5 && $(( (a - b) * 100 / a )) -lt 5 ]] && echo yes || echo no)"
+
+for out in missing/out.mp4 missing/; do
+  message=$("$corvelo" convert "my clip.mp4" -o "$out" 2>&1 >/dev/null); status=$?
+  check "-o $out: a missing folder is named, not created" \
+    "The folder missing does not exist; create it or choose another folder for the output.|1|no" \
+    "$message|$status|$([[ -e missing ]] && echo yes || echo no)"
+done
 
 estimate=$("$corvelo" convert "my clip.mp4" --estimate --set format=webm 2>/dev/null)
 check "--estimate prints both estimates with their sentences" \
