@@ -88,14 +88,16 @@ InterruptCancels::InterruptCancels(CancelToken token) {
   sigaddset(&signals, SIGINT);
   sigaddset(&signals, SIGTERM);
   pthread_sigmask(SIG_BLOCK, &signals, &previous_);
-  watcher_ = std::thread([signals, token] {
+  watcher_ = std::thread([this, signals, token] {
     int received = 0;
-    if (sigwait(&signals, &received) == 0) token.cancel();
+    if (sigwait(&signals, &received) == 0 && !finished_.load()) token.cancel();
   });
 }
 
 InterruptCancels::~InterruptCancels() {
-  // Wake the watcher with a signal it also takes, then restore the mask.
+  // Wake the watcher with a signal it also takes, telling it that the work
+  // is over rather than interrupted, then restore the mask.
+  finished_.store(true);
   pthread_kill(watcher_.native_handle(), SIGTERM);
   watcher_.join();
   pthread_sigmask(SIG_SETMASK, &previous_, nullptr);

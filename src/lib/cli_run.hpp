@@ -2,6 +2,7 @@
 // What the command line's engine commands share: reading a source file as
 // an item with its settings, Ctrl+C as cancellation, progress on a
 // terminal, and writing the output without replacing an existing file.
+#include <atomic>
 #include <csignal>
 #include <functional>
 #include <optional>
@@ -50,6 +51,7 @@ class InterruptCancels {
 
  private:
   sigset_t previous_{};
+  std::atomic<bool> finished_{false};
   std::thread watcher_;
 };
 
