@@ -68,7 +68,7 @@ nlohmann::json setValue(const std::string& text) {
 
 int runProbeCommand(const std::vector<std::string>& args) {
   if (args.size() != 1) {
-    std::cerr << "usage: corvelo probe FILE\n";
+    std::cerr << commandUsage("probe");
     return 2;
   }
   try {

@@ -7,7 +7,7 @@ constexpr std::string_view kProgram =
     "usage: corvelo                 open the Corvelo window\n"
     "       corvelo serve [--port N] serve Corvelo to a browser on this machine\n"
     "       corvelo probe FILE       print what Corvelo finds in a media file\n"
-    "       corvelo convert FILE... -o OUT [--set field=value]... [--jobs N] [--json] [--max-size SIZE]\n"
+    "       corvelo convert FILE... -o OUT [--set field=value]... [--jobs N] [--json]\n"
     "                                convert files from the command line\n"
     "       corvelo convert FILE --estimate [--at SECONDS] [--set field=value]...\n"
     "                                print the size estimates as JSON, writing nothing\n"

@@ -24,7 +24,16 @@ check "JSON settings are laid over the defaults" "mp3" \
 message=$("$corvelo" convert notes.mp4 -o out/ 2>&1 >/dev/null); status=$?
 check "an unreadable file fails with its sentence" "Input has an unsupported or unrecognizable format." "$message"
 check "a failure exits 1" "1" "$status"
-"$corvelo" convert "my clip.mp4" >/dev/null 2>&1; check "a missing -o is a usage error" "2" "$?"
+"$corvelo" convert "my clip.mp4" >/dev/null 2>"usage.txt"; status=$?
+check "a missing -o is a usage error that shows the usage" "2|usage: corvelo convert FILE -o OUT [--settings JSON] [--set field=value]..." \
+  "$status|$(grep -m1 '^usage:' usage.txt)"
+for command in convert join ask probe; do
+  for asked in "help $command" "$command --help"; do
+    printed=$("$corvelo" $asked 2>/dev/null); status=$?
+    check "corvelo $asked prints that usage with an example" "0|usage: corvelo $command|1" \
+      "$status|$(printf '%s\n' "$printed" | head -n 1 | cut -d' ' -f1-3)|$(printf '%s\n' "$printed" | grep -c '^example: corvelo ')"
+  done
+done
 message=$("$corvelo" convert "my clip.mp4" -o x.mp4 --set format=mp4 --set resizeMode=both --set width=161 --set height=120 2>&1 >/dev/null)
 check "a setting the engine refuses is reported" "Video dimensions must be even numbers." "$message"
 check "nothing is written for a failure" "no" "$([[ -e x.mp4 ]] && echo yes || echo no)"
