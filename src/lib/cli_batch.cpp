@@ -100,6 +100,7 @@ int runConvertBatch(const BatchInputs& inputs, const ConvertPlan& plan, const Ba
           return lease;
         };
         hooks.progress = [&progress, index](double fraction) { progress.moved(index, fraction); };
+        hooks.note = [&progress, index](const std::string& note) { progress.noted(index, note); };
         FileRecord record = convertOne(inputs.files[index], plan, hooks, cancel);
         progress.finished(index);
         if (!record.cancelled) {

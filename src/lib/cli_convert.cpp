@@ -1,40 +1,20 @@
 #include "src/lib/cli_convert.hpp"
 
-#include <pthread.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cmath>
-#include <csignal>
-#include <optional>
-#include <cstdio>
-#include <filesystem>
 #include <iostream>
-#include <thread>
+#include <optional>
 
-#include "engine/dispatch/convert_item.hpp"
 #include "engine/estimate/build_preview.hpp"
 #include "engine/estimate/calculated_estimate.hpp"
 #include "engine/failure.hpp"
 #include "engine/probe/source_probe.hpp"
-#include "engine/settings/default_settings.hpp"
-#include "engine/settings/output_file_type.hpp"
-#include "engine/settings/settings_change.hpp"
-#include "engine/settings/settings_json.hpp"
-#include "engine/layers/layer_files.hpp"
-#include "src/export_files/export_directories.hpp"
 #include "src/lib/cli_batch.hpp"
 #include "src/lib/cli_convert_args.hpp"
 #include "src/lib/cli_help.hpp"
-#include "src/lib/cli_layers.hpp"
 #include "src/lib/cli_output_format.hpp"
 #include "src/lib/cli_run.hpp"
-#include "src/source_files/source_files.hpp"
 
 namespace corvelo {
 namespace {
-
-namespace fs = std::filesystem;
 
 // What an item's settings will give, without writing anything: the
 // calculated estimate and the one its preview at `position` measures.
@@ -89,6 +69,7 @@ int runConvertCommand(const std::vector<std::string>& args) {
   ConvertPlan plan;
   plan.out = read->out;
   plan.changes = read->changes;
+  plan.maxSize = read->maxSize;
   BatchInputs inputs;
   // Everything that can be refused from the command itself is refused
   // before any file is read: the output's name and folder.

@@ -2,6 +2,7 @@
 
 #include <iostream>
 
+#include "src/lib/cli_byte_size.hpp"
 #include "src/lib/cli_help.hpp"
 #include "src/lib/cli_run.hpp"
 
@@ -39,6 +40,9 @@ std::optional<ConvertArguments> readConvertArguments(const std::vector<std::stri
     } else if (arg == "--jobs" && hasValue) {
       read.jobs = readJobs(args[++i]);
       if (!read.jobs) return usageError("The --jobs value must be a whole number from 1 to 999.");
+    } else if (arg == "--max-size" && hasValue) {
+      read.maxSize = readByteSize(args[++i]);
+      if (!read.maxSize) return usageError("Write --max-size as a size such as 8MB, 500KB, 1.5MiB or 64KiB.");
     } else if (arg == "--at" && hasValue) {
       read.at = readSecondsArgument(args[++i]);
       if (!read.at) return usageError("The --at value must be a number of seconds.");

@@ -1,5 +1,6 @@
 #pragma once
 // The arguments of "corvelo convert", read and checked before any file is.
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@ struct ConvertArguments {
   std::vector<nlohmann::json> changes;  // --settings and --set, in order
   std::optional<int> jobs;              // --jobs N
   bool json = false;                    // --json: one record per file on stdout
+  std::optional<std::int64_t> maxSize;  // --max-size: bytes
 };
 
 // Answers the arguments, or prints what was wrong with the command's usage

@@ -6,6 +6,7 @@
 #include "engine/failure.hpp"
 #include "engine/settings/output_file_type.hpp"
 #include "engine/settings/output_format.hpp"
+#include "src/lib/cli_max_size.hpp"
 
 namespace corvelo {
 
@@ -20,7 +21,8 @@ FileConversion convertFile(const std::string& input, const ConvertPlan& plan, co
   ConversionResult result;
   {
     const CoreSlots::Lease cores = hooks.waitForCores(item);
-    result = convertItem(item.source, item.settings, hooks.progress, cancel);
+    result = plan.maxSize ? convertWithinSize(item, *plan.maxSize, hooks.progress, hooks.note, cancel)
+                          : convertItem(item.source, item.settings, hooks.progress, cancel);
   }
   // A file finished as Ctrl+C came is not written: the run stops as it was asked.
   if (cancel.cancelled()) throw Cancelled("Cancelled");

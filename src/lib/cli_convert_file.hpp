@@ -20,6 +20,7 @@ struct ConvertPlan {
   std::string out;                      // a file, or a folder
   std::optional<NamedOutput> named;     // when `out` is a file
   std::vector<nlohmann::json> changes;  // with the name's format in front
+  std::optional<std::int64_t> maxSize;  // bytes the output may take
 };
 
 struct FileHooks {
@@ -27,6 +28,7 @@ struct FileHooks {
   // cores the conversion needs until it returns.
   std::function<CoreSlots::Lease(const CommandLineItem&)> waitForCores;
   ProgressCallback progress;
+  std::function<void(const std::string&)> note;  // "pass 2 of 4"
 };
 
 struct FileConversion {

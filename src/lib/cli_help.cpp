@@ -7,7 +7,7 @@ constexpr std::string_view kProgram =
     "usage: corvelo                 open the Corvelo window\n"
     "       corvelo serve [--port N] serve Corvelo to a browser on this machine\n"
     "       corvelo probe FILE       print what Corvelo finds in a media file\n"
-    "       corvelo convert FILE... -o OUT [--set field=value]... [--jobs N] [--json]\n"
+    "       corvelo convert FILE... -o OUT [--set field=value]... [--jobs N] [--json] [--max-size SIZE]\n"
     "                                convert files from the command line\n"
     "       corvelo convert FILE --estimate [--at SECONDS] [--set field=value]...\n"
     "                                print the size estimates as JSON, writing nothing\n"
@@ -21,12 +21,13 @@ constexpr std::string_view kProgram =
 
 constexpr std::string_view kConvert =
     "usage: corvelo convert FILE -o OUT [--settings JSON] [--set field=value]...\n"
-    "       corvelo convert FILE... -o FOLDER/ [--set field=value]... [--jobs N] [--json]\n"
+    "       corvelo convert FILE... -o FOLDER/ [--set field=value]... [--jobs N] [--json] [--max-size SIZE]\n"
     "       corvelo convert FILE --estimate [--at SECONDS] [--settings JSON] [--set field=value]...\n"
     "       OUT is a file, whose extension chooses the format (.mp4 .webm .gif .mp3 .m4a .ogg .wav\n"
     "       .png .jpg .webp .avif .ico, or .zip for a clip's frames), or a folder ending in \"/\".\n"
     "       A folder given as FILE stands for the media files in it. --jobs N converts N files at\n"
     "       once (default: as many as keep the cores busy); --json prints one record per file.\n"
+    "       --max-size 8MB (KB, MB, KiB, MiB) makes the best output the settings allow within that size.\n"
     "       --estimate prints the calculated and the measured size estimate and writes nothing.\n"
     "example: corvelo convert talk.mov -o talk.webm --set resizeMode=width --set width=1280\n"
     "         corvelo convert photos/ -o web/ --set format=webp --set quality=80\n";

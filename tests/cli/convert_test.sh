@@ -89,6 +89,30 @@ for out in missing/out.mp4 missing/; do
     "$message|$status|$([[ -e missing ]] && echo yes || echo no)"
 done
 
+# --max-size: a picture through the quality search, a clip and a sound
+# through their bitrates; each output within its limit, a clip close to it.
+ffmpeg -nostdin -v error -f lavfi -i "testsrc2=size=640x480,noise=alls=30:allf=t" -frames:v 1 photo.jpg
+ffmpeg -nostdin -v error -f lavfi -i "testsrc2=size=320x240:rate=25:duration=2,noise=alls=20:allf=t" \
+  -f lavfi -i sine=duration=2 -c:v libx264 -pix_fmt yuv420p -c:a aac -shortest grain.mp4
+while read -r input output limit bytes floor; do
+  "$corvelo" convert "$input" -o "$output" --max-size "$limit" >/dev/null 2>&1; status=$?
+  size=$(stat -c %s "$output" 2>/dev/null || echo 0)
+  check "--max-size $limit: $input as $output fits" "0|yes" \
+    "$status|$( (( size <= bytes && size * 100 >= bytes * floor )) && echo yes || echo "no ($size B)")"
+done <<'TABLE'
+photo.jpg fit.webp 20KB 20000 0
+photo.jpg fit.jpg 30KiB 30720 0
+grain.mp4 fit.mp4 100KB 100000 85
+grain.mp4 fit.webm 100KB 100000 85
+grain.mp4 fit.m4a 12KB 12000 85
+TABLE
+message=$("$corvelo" convert grain.mp4 -o tiny.mp4 --max-size 3KB 2>&1 >/dev/null); status=$?
+check "a limit below the lowest bitrates gives the smallest size reachable" \
+  "The smallest MP4 these settings make of this file is about|1|no" \
+  "$(printf '%s' "$message" | cut -d' ' -f1-11)|$status|$([[ -e tiny.mp4 ]] && echo yes || echo no)"
+"$corvelo" convert grain.mp4 -o fit.mp4 --max-size 8XB >/dev/null 2>&1
+check "a size without a known unit is a usage error" "2" "$?"
+
 estimate=$("$corvelo" convert "my clip.mp4" --estimate --set format=webm 2>/dev/null)
 check "--estimate prints both estimates with their sentences" \
   "Target bitrate · approximate; content and encoder affect size|Measured full short-clip preview · approximate until exported" \
