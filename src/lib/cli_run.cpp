@@ -88,9 +88,11 @@ InterruptCancels::InterruptCancels(CancelToken token) {
   sigaddset(&signals, SIGINT);
   sigaddset(&signals, SIGTERM);
   pthread_sigmask(SIG_BLOCK, &signals, &previous_);
+  // A second Ctrl+C while the work stops is taken here too, so that it is
+  // not left pending to end the process once the mask is restored.
   watcher_ = std::thread([this, signals, token] {
     int received = 0;
-    if (sigwait(&signals, &received) == 0 && !finished_.load()) token.cancel();
+    while (sigwait(&signals, &received) == 0 && !finished_.load()) token.cancel();
   });
 }
 
