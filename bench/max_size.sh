@@ -15,8 +15,8 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 # Moving detail and grain, so the encoder has to spend its bits.
 ffmpeg -nostdin -hide_banner -loglevel error -f lavfi -i "testsrc2=s=1920x1080:r=30:d=60" \
-  -f lavfi -i "sine=frequency=440:duration=60" -vf "noise=alls=8:allf=t" \
-  -c:v libx264 -preset veryfast -crf 20 -pix_fmt yuv420p -c:a aac -b:a 192k -shortest "$work/clip.mp4" || exit 1
+  -f lavfi -i "sine=frequency=440:duration=60" -vf "noise=alls=6:allf=t" \
+  -c:v libx264 -preset veryfast -b:v 10M -maxrate 10M -bufsize 20M -pix_fmt yuv420p -c:a aac -b:a 192k -shortest "$work/clip.mp4" || exit 1
 echo "60 s 1080p clip with sound ($(stat -c %s "$work/clip.mp4") B)"
 
 status=0
