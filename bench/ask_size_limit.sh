@@ -22,6 +22,7 @@ ffmpeg -nostdin -hide_banner -loglevel error -f lavfi -i "testsrc2=s=4000x3000:d
 
 status=0
 echo "12-megapixel JPEG ($(stat -c %s "$work/photo.jpg") B) to WebP under 250 KB"
+mkdir -p "$work/out"
 record=$(mktemp)
 measure "corvelo ask" sh -c "\"$corvelo\" ask \"$work/photo.jpg\" 'under 250 KB as webp' -o \"$work/out/\" >\"$record\" 2>&1" \
   || { cat "$record"; status=1; }

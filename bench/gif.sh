@@ -23,6 +23,7 @@ status=0
 echo "GIF source to GIF, 640 × 360, 25 fps, 10 s"
 ffmpeg -nostdin -hide_banner -loglevel error -i "$work/clip.mp4" -vf "fps=25,scale=640:-1" "$work/source.gif" || exit 1
 ours=0 theirs=0
+mkdir -p "$work/regif"
 if measure "corvelo" "$corvelo" convert "$work/source.gif" -o "$work/regif/" --set gifFps=25
 then ours=$LAST_SECONDS; else status=1; fi
 if measure "ffmpeg gif encoder" ffmpeg -nostdin -loglevel error -y -i "$work/source.gif" -vf "fps=25" "$work/regif.gif"

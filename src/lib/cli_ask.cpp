@@ -21,6 +21,7 @@
 #include "engine/settings/settings_json.hpp"
 #include "engine/text/code_points.hpp"
 #include "src/lib/channel.hpp"
+#include "src/lib/cli_help.hpp"
 #include "src/lib/cli_run.hpp"
 #include "src/lib/host.hpp"
 #include "src/platform/dialogs.hpp"
@@ -32,10 +33,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kAskUsage =
-    "usage: corvelo ask FILE \"REQUEST\" -o OUT [--yes]\n"
-    "       OUT is a file, or a folder ending in \"/\". A generative edit uploads a copy of the\n"
-    "       picture and the request to the configured image-edit provider only with --yes.\n";
 constexpr const char* kNeedsImageText =
     "That request needs an image. For video, try making an animated GIF with caption text.";
 
@@ -182,24 +179,25 @@ int runAskCommand(const std::vector<std::string>& args) {
     } else if (args[i] == "--yes") {
       ask.confirmed = true;
     } else if (args[i].starts_with("-") && words.size() != 1) {
-      std::cerr << kAskUsage;
+      std::cerr << commandUsage("ask");
       return 2;
     } else {
       words.push_back(args[i]);
     }
   }
   if (words.size() != 2 || ask.out.empty()) {
-    std::cerr << kAskUsage;
+    std::cerr << commandUsage("ask");
     return 2;
   }
   ask.input = words[0];
   ask.request = trimmedText(words[1]);
   if (ask.request.empty()) {
-    std::cerr << "Type a request, such as \"under 250 KB as webp\".\n";
+    std::cerr << "Type a request, such as \"under 250 KB as webp\".\n" << commandUsage("ask");
     return 2;
   }
   CancelToken cancel;
   return runReportingFailures([&] {
+    requireOutputFolder(ask.out);
     InterruptCancels interrupts(cancel);
     return runAsk(ask, cancel);
   });

@@ -1,42 +1,20 @@
 #include "src/lib/cli_convert.hpp"
 
-#include <pthread.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cmath>
-#include <csignal>
-#include <optional>
-#include <cstdio>
-#include <filesystem>
 #include <iostream>
-#include <thread>
+#include <optional>
 
-#include "engine/dispatch/convert_item.hpp"
 #include "engine/estimate/build_preview.hpp"
 #include "engine/estimate/calculated_estimate.hpp"
 #include "engine/failure.hpp"
 #include "engine/probe/source_probe.hpp"
-#include "engine/settings/default_settings.hpp"
-#include "engine/settings/output_file_type.hpp"
-#include "engine/settings/settings_change.hpp"
-#include "engine/settings/settings_json.hpp"
-#include "engine/layers/layer_files.hpp"
-#include "src/export_files/export_directories.hpp"
-#include "src/lib/cli_layers.hpp"
+#include "src/lib/cli_batch.hpp"
+#include "src/lib/cli_convert_args.hpp"
+#include "src/lib/cli_help.hpp"
+#include "src/lib/cli_output_format.hpp"
 #include "src/lib/cli_run.hpp"
-#include "src/source_files/source_files.hpp"
 
 namespace corvelo {
 namespace {
-
-namespace fs = std::filesystem;
-
-constexpr const char* kConvertUsage =
-    "usage: corvelo convert FILE -o OUT [--settings JSON] [--set field=value]...\n"
-    "       corvelo convert FILE --estimate [--at SECONDS] [--settings JSON] [--set field=value]...\n"
-    "       OUT is a file, or a folder ending in \"/\". --estimate prints the calculated and the\n"
-    "       measured size estimate as JSON and writes nothing.\n";
 
 // What an item's settings will give, without writing anything: the
 // calculated estimate and the one its preview at `position` measures.
@@ -51,6 +29,16 @@ nlohmann::json estimateJson(const ConversionSource& source, const OutputSettings
   return json;
 }
 
+int printEstimate(const std::string& input, const std::vector<nlohmann::json>& changes, std::optional<double> at) {
+  CancelToken cancel;
+  return runReportingFailures([&] {
+    CommandLineItem item = loadCommandLineItem(input, changes);
+    InterruptCancels interrupts(cancel);
+    std::cout << estimateJson(item.source, item.settings, at.value_or(item.settings.start), cancel).dump(2) << "\n";
+    return 0;
+  });
+}
+
 }  // namespace
 
 nlohmann::json setValue(const std::string& text) {
@@ -60,7 +48,7 @@ nlohmann::json setValue(const std::string& text) {
 
 int runProbeCommand(const std::vector<std::string>& args) {
   if (args.size() != 1) {
-    std::cerr << "usage: corvelo probe FILE\n";
+    std::cerr << commandUsage("probe");
     return 2;
   }
   try {
@@ -74,70 +62,33 @@ int runProbeCommand(const std::vector<std::string>& args) {
 }
 
 int runConvertCommand(const std::vector<std::string>& args) {
-  std::string input;
-  std::string out;
-  bool estimate = false;
-  std::optional<double> at;
-  std::vector<nlohmann::json> changes;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    const bool hasValue = i + 1 < args.size();
-    if ((arg == "-o" || arg == "--output") && hasValue) {
-      out = args[++i];
-    } else if (arg == "--estimate") {
-      estimate = true;
-    } else if (arg == "--at" && hasValue) {
-      at = readSecondsArgument(args[++i]);
-      if (!at) {
-        std::cerr << "The --at value must be a number of seconds.\n";
-        return 2;
-      }
-    } else if (arg == "--settings" && hasValue) {
-      nlohmann::json json = nlohmann::json::parse(args[++i], nullptr, false);
-      if (json.is_discarded() || !json.is_object()) {
-        std::cerr << "The --settings value must be one JSON object.\n";
-        return 2;
-      }
-      changes.push_back(std::move(json));
-    } else if (arg == "--set" && hasValue) {
-      if (!readSetArgument(args[++i], changes)) {
-        std::cerr << "Write each --set as field=value.\n";
-        return 2;
-      }
-    } else if (input.empty() && !arg.starts_with("-")) {
-      input = arg;
-    } else {
-      std::cerr << kConvertUsage;
-      return 2;
+  std::optional<ConvertArguments> read = readConvertArguments(args);
+  if (!read) return 2;
+  if (read->estimate) return printEstimate(read->inputs.front(), read->changes, read->at);
+
+  ConvertPlan plan;
+  plan.out = read->out;
+  plan.changes = read->changes;
+  plan.maxSize = read->maxSize;
+  BatchInputs inputs;
+  // Everything that can be refused from the command itself is refused
+  // before any file is read: the output's name and folder.
+  try {
+    if (!namesFolder(plan.out)) {
+      plan.named = namedOutput(plan.out);
+      addNamedFormat(*plan.named, plan.out, plan.changes);
     }
+    requireOutputFolder(plan.out);
+    inputs = expandBatchInputs(read->inputs);
+  } catch (const Failure& failure) {
+    std::cerr << failure.what() << "\n";
+    return 1;
   }
-  if (input.empty() || out.empty() == !estimate) {
-    std::cerr << kConvertUsage;
+  if (inputs.many && plan.named) {
+    std::cerr << "Several files go into a folder: end -o with /.\n" << commandUsage("convert");
     return 2;
   }
-
-  CancelToken cancel;
-  return runReportingFailures([&] {
-    CommandLineItem item = loadCommandLineItem(input, changes);
-    const ProbedSource& probed = item.probed;
-    const OutputSettings& settings = item.settings;
-    const ConversionSource& source = item.source;
-    if (estimate) {
-      InterruptCancels interrupts(cancel);
-      std::cout << estimateJson(source, settings, at.value_or(settings.start), cancel).dump(2) << "\n";
-      return 0;
-    }
-    ConversionResult result;
-    {
-      InterruptCancels interrupts(cancel);
-      result = convertItem(source, settings, terminalProgress(), cancel);
-    }
-    clearProgress();
-    const std::string name = fs::path(probed.file.name).stem().string() + "-corvelo." +
-                             std::string(outputFileType(probed.facts, settings).extension);
-    std::cout << writeCommandOutput(out, name, *result.blob) << "\n";
-    return 0;
-  });
+  return runConvertBatch(inputs, plan, BatchOptions{read->jobs, read->json});
 }
 
 }  // namespace corvelo

@@ -1,7 +1,7 @@
 #pragma once
 // The command line's engine commands, for scripted batches and benchmarks:
 //   corvelo probe FILE
-//   corvelo convert FILE -o OUT [--settings JSON] [--set field=value]...
+//   corvelo convert FILE... -o OUT [--settings JSON] [--set field=value]... [--jobs N] [--json] [--max-size SIZE]
 #include <string>
 #include <vector>
 

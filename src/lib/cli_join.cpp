@@ -8,18 +8,13 @@
 #include "engine/failure.hpp"
 #include "engine/image/picture_decoders.hpp"
 #include "engine/join/join_media.hpp"
+#include "src/lib/cli_help.hpp"
 #include "src/lib/cli_run.hpp"
 
 namespace corvelo {
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr const char* kJoinUsage =
-    "usage: corvelo join FILE FILE... -o OUT [--set field=value]... [--seconds S]\n"
-    "       OUT's extension chooses the output: mp4, webm, gif, wav, mp3, m4a or ogg. Each --set\n"
-    "       applies to every file; a resize of the first picture sizes the canvas. --seconds is\n"
-    "       how long each still image shows (default 1).\n";
 
 // The joined options a --set gives: a resize of the first picture's settings
 // sizes the canvas, and a custom video bitrate is the join's bitrate.
@@ -55,24 +50,24 @@ int runJoinCommand(const std::vector<std::string>& args) {
     } else if (arg == "--seconds" && hasValue) {
       const std::optional<double> seconds = readSecondsArgument(args[++i]);
       if (!seconds) {
-        std::cerr << "The --seconds value must be a number of seconds.\n";
+        std::cerr << "The --seconds value must be a number of seconds.\n" << commandUsage("join");
         return 2;
       }
       imageSeconds = *seconds;
     } else if (arg == "--set" && hasValue) {
       if (!readSetArgument(args[++i], changes)) {
-        std::cerr << "Write each --set as field=value.\n";
+        std::cerr << "Write each --set as field=value.\n" << commandUsage("join");
         return 2;
       }
     } else if (!arg.starts_with("-")) {
       inputs.push_back(arg);
     } else {
-      std::cerr << kJoinUsage;
+      std::cerr << commandUsage("join");
       return 2;
     }
   }
   if (inputs.empty() || out.empty() || out.ends_with("/")) {
-    std::cerr << kJoinUsage;
+    std::cerr << commandUsage("join");
     return 2;
   }
   std::string format = fs::path(out).extension().string();
@@ -85,6 +80,7 @@ int runJoinCommand(const std::vector<std::string>& args) {
 
   CancelToken cancel;
   return runReportingFailures([&] {
+    requireOutputFolder(out);
     std::vector<JoinItem> items;
     for (const std::string& input : inputs) {
       try {

@@ -18,6 +18,7 @@
 #include "src/export_files/export_directories.hpp"
 #include "src/lib/cli_convert.hpp"
 #include "src/lib/cli_layers.hpp"
+#include "src/lib/cli_output_format.hpp"
 #include "src/source_files/source_files.hpp"
 
 namespace corvelo {
@@ -42,7 +43,9 @@ CommandLineItem loadCommandLineItem(const std::string& path, const std::vector<n
   item.probed = probeSource(readSource(path), StillProbe::facts);
   const SourceFacts& facts = item.probed.facts;
   item.settings = settingsForNewItem(facts, item.probed.notice).settings;
-  for (const auto& change : changes) {
+  std::vector<nlohmann::json> sliderChanges = changes;
+  followQualitySlider(sliderChanges);
+  for (const auto& change : sliderChanges) {
     item.settings = applySettingsChange(facts, item.settings, settingsChangeFromJson(change));
   }
   item.source = ConversionSource{facts, item.probed.file, nullptr};
@@ -61,6 +64,17 @@ bool readSetArgument(const std::string& pair, std::vector<nlohmann::json>& chang
   return true;
 }
 
+void followQualitySlider(std::vector<nlohmann::json>& changes) {
+  for (const auto& change : changes) {
+    if (change.contains("videoBitrateMode")) return;
+  }
+  for (auto& change : changes) {
+    if (!change.contains("quality")) continue;
+    change["videoBitrateMode"] = "quality";
+    change["videoBitrate"] = nullptr;
+  }
+}
+
 std::optional<double> readSecondsArgument(const std::string& text) {
   char* end = nullptr;
   const double value = std::strtod(text.c_str(), &end);
@@ -74,14 +88,18 @@ InterruptCancels::InterruptCancels(CancelToken token) {
   sigaddset(&signals, SIGINT);
   sigaddset(&signals, SIGTERM);
   pthread_sigmask(SIG_BLOCK, &signals, &previous_);
-  watcher_ = std::thread([signals, token] {
+  // A second Ctrl+C while the work stops is taken here too, so that it is
+  // not left pending to end the process once the mask is restored.
+  watcher_ = std::thread([this, signals, token] {
     int received = 0;
-    if (sigwait(&signals, &received) == 0) token.cancel();
+    while (sigwait(&signals, &received) == 0 && !finished_.load()) token.cancel();
   });
 }
 
 InterruptCancels::~InterruptCancels() {
-  // Wake the watcher with a signal it also takes, then restore the mask.
+  // Wake the watcher with a signal it also takes, telling it that the work
+  // is over rather than interrupted, then restore the mask.
+  finished_.store(true);
   pthread_kill(watcher_.native_handle(), SIGTERM);
   watcher_.join();
   pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
@@ -122,17 +140,28 @@ int runReportingFailures(const std::function<int()>& work) {
   }
 }
 
+void requireOutputFolder(const std::string& out) {
+  const fs::path folder = namesFolder(out) ? fs::path(out) : fs::path(out).parent_path();
+  if (folder.empty()) return;
+  std::error_code error;
+  if (fs::is_directory(folder, error)) return;
+  std::string name = folder.string();
+  if (name.size() > 1 && name.ends_with("/")) name.pop_back();
+  if (fs::exists(folder, error)) throw Failure(name + " is not a folder; choose a folder for the output.");
+  throw Failure("The folder " + name + " does not exist; create it or choose another folder for the output.");
+}
+
 std::string writeCommandOutput(const std::string& out, const std::string& fallbackName, const Bytes& bytes) {
   fs::path folder;
   std::string name;
-  if (out.ends_with("/")) {
+  if (namesFolder(out)) {
     folder = fs::path(out);
     name = fallbackName;
   } else {
     folder = fs::path(out).parent_path();
     name = fs::path(out).filename().string();
   }
-  if (!folder.empty()) fs::create_directories(folder);
+  requireOutputFolder(out);
   ExportDirectories writer;
   ExportFolderRef ref = writer.registerFolder(folder.empty() ? "." : folder.string());
   auto written = writer.write(ref.token, name, bytes, "keep-both");

@@ -2,6 +2,7 @@
 // What the command line's engine commands share: reading a source file as
 // an item with its settings, Ctrl+C as cancellation, progress on a
 // terminal, and writing the output without replacing an existing file.
+#include <atomic>
 #include <csignal>
 #include <functional>
 #include <optional>
@@ -21,7 +22,8 @@ namespace corvelo {
 MediaFile readSource(const std::string& path);
 
 // One source file probed, with the default settings of a new item and the
-// changes laid over them in order; command-line layers are resolved.
+// changes laid over them in order (a quality as the slider sets it);
+// command-line layers are resolved.
 struct CommandLineItem {
   ProbedSource probed;
   ConversionSource source;
@@ -32,6 +34,10 @@ CommandLineItem loadCommandLineItem(const std::string& path, const std::vector<n
 // Reads one "--set field=value" into a settings change; false when it is
 // not of that form.
 bool readSetArgument(const std::string& pair, std::vector<nlohmann::json>& changes);
+
+// A quality is the quality slider's: unless the same command chooses the
+// video bitrate mode, it also turns the video bitrate to follow the quality.
+void followQualitySlider(std::vector<nlohmann::json>& changes);
 
 // A finite number of seconds written in full, else nothing.
 std::optional<double> readSecondsArgument(const std::string& text);
@@ -45,6 +51,7 @@ class InterruptCancels {
 
  private:
   sigset_t previous_{};
+  std::atomic<bool> finished_{false};
   std::thread watcher_;
 };
 
@@ -55,6 +62,11 @@ void clearProgress();
 // Runs a command's work and answers its exit code: the work's own, 1 with
 // the sentence of a failure (or of the system), 130 when interrupted.
 int runReportingFailures(const std::function<int()>& work);
+
+// Fails with a sentence naming the folder when the folder that `out` writes
+// into is missing, as a missing export folder does in the window: the
+// command line creates no folders.
+void requireOutputFolder(const std::string& out);
 
 // Writes the bytes into `out` (a file, or a folder ending in "/" with the
 // name `fallbackName`), numbering the name when it is taken. Answers the

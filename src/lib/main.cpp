@@ -19,6 +19,7 @@ extern "C" {
 #include "src/lib/app_identity.hpp"
 #include "src/lib/cli_ask.hpp"
 #include "src/lib/cli_convert.hpp"
+#include "src/lib/cli_help.hpp"
 #include "src/lib/cli_join.hpp"
 #include "engine/failure.hpp"
 #include "src/lib/channel.hpp"
@@ -29,21 +30,6 @@ extern "C" {
 #include "src/platform/window_module.hpp"
 
 namespace {
-
-constexpr const char* kUsage =
-    "usage: corvelo                 open the Corvelo window\n"
-    "       corvelo serve [--port N] serve Corvelo to a browser on this machine\n"
-    "       corvelo probe FILE       print what Corvelo finds in a media file\n"
-    "       corvelo convert FILE -o OUT [--settings JSON] [--set field=value]...\n"
-    "                                convert one file from the command line\n"
-    "       corvelo convert FILE --estimate [--at SECONDS] [--set field=value]...\n"
-    "                                print the size estimates as JSON, writing nothing\n"
-    "       corvelo join FILE FILE... -o OUT [--set field=value]... [--seconds S]\n"
-    "                                join several files end to end into one\n"
-    "       corvelo ask FILE \"REQUEST\" -o OUT [--yes]\n"
-    "                                run an assistant request (\"under 200 KB as webp\") on one file\n"
-    "       corvelo --version        print the version\n"
-    "       --verbose (with any command) also shows the media libraries' own messages\n";
 
 int serve(std::uint16_t port) {
   // Block the stop signals in every thread; this one waits for them.
@@ -122,8 +108,22 @@ int main(int argc, char** argv) {
       std::cout << corvelo::identity::kProductName << " " << corvelo::identity::kVersion << "\n";
       return 0;
     }
-    if (args[0] == "--help" || args[0] == "-h") {
-      std::cout << kUsage;
+    if (args[0] == "--help" || args[0] == "-h" || (args[0] == "help" && args.size() == 1)) {
+      std::cout << corvelo::programUsage();
+      return 0;
+    }
+    // "corvelo help convert" and "corvelo convert --help" print that command's usage.
+    const bool helpFirst = args[0] == "help" && args.size() == 2;
+    const std::string& asked = helpFirst ? args[1] : args[0];
+    if (helpFirst || std::find_if(args.begin() + 1, args.end(), [](const std::string& arg) {
+                       return arg == "--help" || arg == "-h";
+                     }) != args.end()) {
+      const std::string_view usage = corvelo::commandUsage(asked);
+      if (usage.empty()) {
+        std::cerr << "corvelo: there is no command \"" << asked << "\".\n" << corvelo::programUsage();
+        return 2;
+      }
+      std::cout << usage;
       return 0;
     }
     const std::vector<std::string> rest(args.begin() + 1, args.end());
@@ -135,13 +135,13 @@ int main(int argc, char** argv) {
       std::uint16_t port = 0;
       if (args.size() == 3 && args[1] == "--port" && parsePort(args[2], port)) return serve(port);
       if (args.size() == 1) return serve(0);
-      std::cerr << "corvelo serve: the port must be a number from 0 to 65535.\n" << kUsage;
+      std::cerr << "corvelo serve: the port must be a number from 0 to 65535.\n" << corvelo::commandUsage("serve");
       return 2;
     }
   } catch (const std::exception& error) {
     std::cerr << "corvelo: " << error.what() << "\n";
     return 1;
   }
-  std::cerr << "corvelo: unknown command \"" << args[0] << "\".\n" << kUsage;
+  std::cerr << "corvelo: unknown command \"" << args[0] << "\".\n" << corvelo::programUsage();
   return 2;
 }

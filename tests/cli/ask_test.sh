@@ -15,6 +15,7 @@ mkdir -p "$HOME"
 ffmpeg -nostdin -v error -f lavfi -i "testsrc2=s=640x480,noise=alls=12:allf=u" -frames:v 1 -q:v 2 photo.jpg
 ffmpeg -nostdin -v error -f lavfi -i testsrc2=size=320x240:rate=10:duration=2 -c:v libx264 -pix_fmt yuv420p clip.mp4
 
+mkdir out
 out=$("$corvelo" ask photo.jpg "Can you please make it under 20 KB as webp?" -o out/ 2>&1)
 check "a size limit prints what the rules understood" \
   "Built-in rules parsed the prompt on this device. Matched settings: under 20,000 bytes per image, export as WEBP. 0 API tokens." \
