@@ -7,6 +7,12 @@
 
 namespace corvelo {
 
+// The bitrates an output may be given, bits per second.
+inline constexpr double kLowestVideoBitrate = 40'000;
+inline constexpr double kHighestVideoBitrate = 20'000'000;
+inline constexpr double kLowestAudioBitrate = 16'000;
+inline constexpr double kHighestAudioBitrate = 320'000;
+
 // Bits per second for the video track:
 // - "custom": `videoBitrate`, a whole number from 40000 to 20000000, else
 //   "Video bitrate must be between 40 and 20000 kb/s.";

@@ -22,13 +22,6 @@ bool canProduce(OutputFormat format, bool withAudio, const EncoderCapabilities& 
   return false;
 }
 
-std::string upperKey(OutputFormat format) {
-  std::string key(formatKey(format));
-  std::transform(key.begin(), key.end(), key.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-  return key;
-}
-
 struct VideoChoice {
   OutputFormat format;
   std::optional<std::string> notice;
@@ -42,7 +35,7 @@ VideoChoice defaultVideoFormat(const SourceFacts& facts, const EncoderCapabiliti
   for (OutputFormat candidate : {OutputFormat::mp4, OutputFormat::webm}) {
     if (canProduce(candidate, facts.audio, encoders)) {
       return {candidate, "Original " + facts.inputFormat + " output is unavailable here; " +
-                             upperKey(candidate) + " was selected instead."};
+                             upperFormatKey(candidate) + " was selected instead."};
     }
   }
   return {OutputFormat::webm,

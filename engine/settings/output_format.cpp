@@ -1,5 +1,7 @@
 #include "engine/settings/output_format.hpp"
 
+#include <cctype>
+
 #include <array>
 
 namespace corvelo {
@@ -39,6 +41,12 @@ const FormatInfo& formatInfo(OutputFormat format) {
 }
 
 std::string_view formatKey(OutputFormat format) { return formatInfo(format).key; }
+
+std::string upperFormatKey(OutputFormat format) {
+  std::string key(formatKey(format));
+  for (char& c : key) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return key;
+}
 
 std::optional<OutputFormat> formatFromKey(std::string_view key) {
   for (const FormatInfo& info : formats) {

@@ -27,6 +27,8 @@ std::span<const FormatInfo> allFormats();
 const FormatInfo& formatInfo(OutputFormat format);
 
 std::string_view formatKey(OutputFormat format);
+// The key in capitals, as messages name a format ("MP4").
+std::string upperFormatKey(OutputFormat format);
 // The format with this exact key, or nothing.
 std::optional<OutputFormat> formatFromKey(std::string_view key);
 

@@ -17,20 +17,10 @@
 namespace corvelo {
 namespace {
 
-constexpr double kLowestVideoBitrate = 40'000;
-constexpr double kHighestVideoBitrate = 20'000'000;
-constexpr double kLowestAudioBitrate = 16'000;
-constexpr double kHighestAudioBitrate = 320'000;
 // A pass aims a little under the limit, and one that lands between the
 // floor and the limit is kept.
 constexpr double kAim = 0.95;
 constexpr double kFloor = 0.85;
-
-std::string upperKey(OutputFormat format) {
-  std::string key(formatKey(format));
-  for (char& c : key) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return key;
-}
 
 // A still picture: the assistant's search over the quality ladder.
 ConversionResult fitPicture(const CommandLineItem& item, std::int64_t limit, const CancelToken& cancel) {
@@ -87,7 +77,7 @@ ConversionResult fitByBitrate(const CommandLineItem& item, std::int64_t limit, c
                                                 kHighestAudioBitrate)
                                    : 0;
   const auto smallestText = [&](double bytes) {
-    return "The smallest " + upperKey(format) + " these settings make of this file is about " +
+    return "The smallest " + upperFormatKey(format) + " these settings make of this file is about " +
            decimalSizeText(static_cast<std::int64_t>(std::ceil(bytes))) +
            "; allow that with --max-size, or trim, shrink or mute it.";
   };
@@ -135,7 +125,7 @@ ConversionResult fitByBitrate(const CommandLineItem& item, std::int64_t limit, c
     fitted = std::clamp(next, lowestFitted, highestFitted);
   }
   if (!best) {
-    throw Failure("The " + upperKey(format) + " stayed over " + decimalSizeText(limit) + " after " +
+    throw Failure("The " + upperFormatKey(format) + " stayed over " + decimalSizeText(limit) + " after " +
                   std::to_string(kMaxSizePasses) + " encodes; allow a little more with --max-size, or trim or shrink it.");
   }
   return *best;

@@ -44,7 +44,8 @@ export interface ComparisonRowsText {
 
 const formatOf = (item: Pick<Item, "settings">) => String(item.settings.format ?? "");
 const hasPicture = (item: Pick<Item, "width" | "height">) => item.width > 0 && item.height > 0;
-const normalised = (format: string) => {
+/** A format key as compared: lower case, "jpeg" counting as "jpg". */
+export const normalised = (format: string) => {
   const lower = format.toLowerCase();
   return lower === "jpeg" ? "jpg" : lower;
 };

@@ -3,10 +3,10 @@
 // seconds it fills, and what becomes of its sound. Pure, read off the
 // item and the joined state.
 
-import { isImageFormat } from "../settings/visibility";
+import { isAudioFormat, isImageFormat } from "../settings/visibility";
 import type { JoinedState } from "../state/snapshot";
 import type { CellPart, ComparisonRow, ComparisonRowsText, RowItem } from "./comparison_rules";
-import { audioLayerOn, comparisonSources } from "./comparison_rules";
+import { audioLayerOn, comparisonSources, normalised } from "./comparison_rules";
 import { formatSize } from "./size_text";
 
 /** What a row needs of the joined output. */
@@ -26,7 +26,7 @@ const SHARE_TIP = "Estimated share of the joined file by duration. Individual cl
 /** The share of one item, from the clip sequence and the joined range and size. */
 export function joinedShareOf(itemId: string, joined: JoinedState): JoinedShare {
   const format = joined.outputFormat;
-  const visual = joined.record !== null ? joined.record.kind === "video" : !isAudioOnly(format);
+  const visual = joined.record !== null ? joined.record.kind === "video" : !isAudioFormat(format);
   const segment = joined.sequence.find((entry) => entry.id === itemId);
   let seconds: number | null = null;
   if (segment !== undefined) {
@@ -37,10 +37,6 @@ export function joinedShareOf(itemId: string, joined: JoinedState): JoinedShare 
   const bytes = seconds !== null && total !== null && length > 0 ? (total * seconds) / length : null;
   const canvas = visual && joined.canvas !== undefined ? { width: joined.canvas.width, height: joined.canvas.height } : undefined;
   return { format, canvas, visual, seconds, bytes };
-}
-
-function isAudioOnly(format: string): boolean {
-  return ["mp3", "m4a", "wav", "ogg"].includes(format);
 }
 
 /** The sound an item brings into the joined output, and "Black screen" for sound shown as video. */
@@ -57,7 +53,7 @@ function joinedSoundParts(item: RowItem, share: JoinedShare): string[] {
 export function joinedRowsText(item: RowItem, share: JoinedShare): ComparisonRowsText {
   const { input, sourceSize, sourcePicture, sourceAudio } = comparisonSources(item);
   const format = share.format.toUpperCase();
-  const formatChanged = share.format.toLowerCase().replace("jpeg", "jpg") !== input.toLowerCase().replace("jpeg", "jpg");
+  const formatChanged = normalised(share.format) !== normalised(input);
   const sizeText = share.bytes === null ? "Part of joined file" : `≈ ${formatSize(share.bytes)}`;
   const typeAndSize: ComparisonRow = {
     source: `${input} · ${sourceSize}`,
