@@ -159,7 +159,8 @@ def peer_sections(folder):
           f" ms; median {statistics.median(times):.0f} ms")
 
 
-folder = tempfile.mkdtemp()
-main(folder)
-peer_sections(folder)
-cancel_frees_cpu(folder)
+if __name__ == "__main__":
+    folder = tempfile.mkdtemp()
+    main(folder)
+    peer_sections(folder)
+    cancel_frees_cpu(folder)

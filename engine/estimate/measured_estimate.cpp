@@ -4,7 +4,8 @@
 #include <cmath>
 
 #include "engine/dispatch/convert_item.hpp"
-#include "engine/estimate/key_frame_times.hpp"
+#include "engine/estimate/preview_sections.hpp"
+#include "engine/estimate/section_shares.hpp"
 #include "engine/estimate/section_encode.hpp"
 #include "engine/settings/bitrate_targets.hpp"
 
@@ -26,19 +27,23 @@ MeasuredSection measuredSection(double start, double end, const ConversionResult
   return section;
 }
 
-double videoExportBytes(const std::vector<MeasuredSection>& sections, double trimSeconds, double targetBitsPerSecond,
-                        bool typicalFrameCounts) {
+double videoExportBytes(const std::vector<MeasuredSection>& sections, const std::vector<double>& shares,
+                        double trimSeconds, double targetBitsPerSecond, bool typicalFrameCounts) {
   const double targetBytesPerSecond = targetBitsPerSecond / 8;
-  double bytes = 0;
+  double video = 0;       // bytes of the export's pictures
+  double perSecond = 0;   // bytes of sound and container tables, over the measured seconds
+  double once = 0;
   double seconds = 0;
-  for (const MeasuredSection& section : sections) {
+  int measured = 0;
+  for (std::size_t i = 0; i < sections.size(); ++i) {
+    const MeasuredSection& section = sections[i];
     const double length = section.end - section.start;
     if (!section.parts || length <= 0) continue;
     const SectionParts& parts = *section.parts;
-    double video = parts.keyFrames + parts.otherFrames;
+    double pictures = parts.keyFrames + parts.otherFrames;
     const double target = targetBytesPerSecond * length;
-    if (video >= kHeldByTarget * target && video <= kBeyondTarget * target) {
-      video = target;
+    if (pictures >= kHeldByTarget * target && pictures <= kBeyondTarget * target) {
+      pictures = target;
     } else if (parts.keyFrameCount > 0 && parts.otherFrameCount > 0) {
       const double key = parts.keyFrames / parts.keyFrameCount;
       const double exportKeys = std::min<double>(parts.keyFrameCount, length / kKeyFrameSeconds);
@@ -48,31 +53,46 @@ double videoExportBytes(const std::vector<MeasuredSection>& sections, double tri
       // the others. libvpx spends its bits on a larger frame now and then,
       // which a settled encode has as well: its frames count at their mean.
       const double other = typicalFrameCounts ? parts.otherFrameMedian : parts.otherFrames / parts.otherFrameCount;
-      video = exportKeys * key + (frames - exportKeys) * other;
+      pictures = exportKeys * key + (frames - exportKeys) * other;
     }
-    bytes += video + parts.audio + parts.container;
+    const double share = i < shares.size() ? shares[i] : length;
+    video += pictures / length * share;
+    perSecond += parts.audio + parts.containerPerPacket * parts.packets;
+    once += parts.once;
     seconds += length;
+    ++measured;
   }
-  return seconds > 0 ? bytes / seconds * trimSeconds : 0;
+  if (measured == 0) return 0;
+  return video + perSecond / seconds * trimSeconds + once / measured;
 }
 
 std::vector<TimeSpan> measuredSectionPlan(OutputFormat format, double start, double end, double firstStart,
-                                          const std::vector<double>& keyFrames) {
+                                          const SourceVideoIndex& index) {
   const double length = extraSectionSeconds(format);
-  std::vector<double> heldStarts{firstStart};
-  std::vector<TimeSpan> plan;
+  std::vector<TimeSpan> candidates;
   for (const double wanted : {start, (start + end - length) / 2, end - length}) {
     // A section may move back to a key frame up to two seconds earlier: it
     // samples the same part of the trim without decoding up to it first.
-    const double candidate = sectionStartNear(keyFrames, wanted, start, kKeyFrameReach);
-    if (static_cast<int>(heldStarts.size()) >= kMaxMeasuredSections) break;
-    const bool tooClose = std::any_of(heldStarts.begin(), heldStarts.end(), [&](double held) {
-      return std::abs(held - candidate) < length / 2;
-    });
-    if (tooClose) continue;
-    heldStarts.push_back(candidate);
-    plan.push_back({candidate, std::min(end, candidate + length)});
+    const double from = sectionStartNear(index.keyFrames, wanted, start, kKeyFrameReach);
+    candidates.push_back({from, std::min(end, from + length)});
   }
+  std::vector<TimeSpan> held{previewSection(format, start, end, firstStart)};
+  std::vector<TimeSpan> plan;
+  while (static_cast<int>(held.size()) < kMaxMeasuredSections) {
+    std::erase_if(candidates, [&](const TimeSpan& candidate) {
+      return std::any_of(held.begin(), held.end(),
+                         [&](const TimeSpan& section) { return std::abs(section.start - candidate.start) < length / 2; });
+    });
+    // With more candidates than sections left to measure, those that tell
+    // most about the rest of the trim go first: a stretch unlike the held
+    // ones, else the farthest from them.
+    const int next = mostTellingCandidate(index, held, candidates);
+    if (next < 0) break;
+    held.push_back(candidates[next]);
+    plan.push_back(candidates[next]);
+    candidates.erase(candidates.begin() + next);
+  }
+  std::sort(plan.begin(), plan.end(), [](const TimeSpan& a, const TimeSpan& b) { return a.start < b.start; });
   return plan;
 }
 
@@ -82,10 +102,10 @@ ExtraSections::ExtraSections(const ConversionSource& item, const OutputSettings&
   subscription_ = cancel_.onCancel([stop = stop_] { stop.cancel(); });
   if (settings.end - settings.start <= kWholeTrimSeconds) return;
   if (isVideoFormat(settings.format)) videoTarget_ = static_cast<double>(videoBitrateFor(item.facts, settings));
-  // The container's key frame index, for sections that start on a key frame.
-  const std::vector<double> keyFrames =
-      run && isVideoFormat(settings.format) ? keyFrameTimes(item.file) : std::vector<double>{};
-  const std::vector<TimeSpan> plan = measuredSectionPlan(settings.format, settings.start, settings.end, firstStart, keyFrames);
+  // The container's index: sections start on key frames and are chosen and
+  // weighed by how alike the stretches of the source are.
+  if (run && isVideoFormat(settings.format)) index_ = sourceVideoIndex(item.file);
+  const std::vector<TimeSpan> plan = measuredSectionPlan(settings.format, settings.start, settings.end, firstStart, index_);
   if (!run) {
     refinable_ = !plan.empty();
     return;
@@ -121,7 +141,10 @@ SizeEstimate ExtraSections::estimate(const MeasuredSection& first) {
   const bool partsKnown = std::all_of(sections.begin(), sections.end(), [](const auto& s) { return s.parts.has_value(); });
   if (videoTarget_ > 0 && partsKnown) {
     const bool h264 = settings_.format == OutputFormat::mp4;
-    return singleEstimate(videoExportBytes(sections, trimSeconds, videoTarget_, h264), method);
+    std::vector<TimeSpan> spans;
+    for (const MeasuredSection& section : sections) spans.push_back({section.start, section.end});
+    const std::vector<double> shares = sectionShares(index_, settings_.start, settings_.end, spans);
+    return singleEstimate(videoExportBytes(sections, shares, trimSeconds, videoTarget_, h264), method);
   }
   double bytes = 0;
   double seconds = 0;

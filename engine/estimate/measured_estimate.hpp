@@ -8,6 +8,7 @@
 #include "engine/dispatch/conversion.hpp"
 #include "engine/estimate/measured_section.hpp"
 #include "engine/estimate/size_estimate.hpp"
+#include "engine/estimate/source_video_index.hpp"
 #include "engine/settings/output_settings.hpp"
 #include "engine/transcode/cancel_token.hpp"
 
@@ -19,8 +20,9 @@ namespace corvelo {
 MeasuredSection measuredSection(double start, double end, const ConversionResult& encoded, OutputFormat format);
 
 // The size of a video export of `trimSeconds` from its measured sections,
-// encoded at `targetBitsPerSecond`. Each section stands for as long a
-// stretch of the export, with two corrections:
+// encoded at `targetBitsPerSecond`, each section standing for `shares`
+// seconds of the export (see sectionShares). A section's pictures count
+// with two corrections:
 // - where the section reaches 35 % of its target or more (and no more than
 //   three times it), the encoder is held by its target there: that stretch
 //   of the export is the target's size (a short encode starts with its rate
@@ -30,21 +32,24 @@ MeasuredSection measuredSection(double start, double end, const ConversionResult
 //   often as the export has them (one every two seconds), not once per
 //   section, and its other frames at the size of its typical one
 //   (`typicalFrameCounts`, for H.264) or at their mean (VP9).
-// The sound and the container's own bytes scale with the length.
-double videoExportBytes(const std::vector<MeasuredSection>& sections, double trimSeconds, double targetBitsPerSecond,
-                        bool typicalFrameCounts);
+// The sound and the container's tables scale with the length; what a file
+// has once (headers, the encoder's note in its first frame) counts once.
+double videoExportBytes(const std::vector<MeasuredSection>& sections, const std::vector<double>& shares,
+                        double trimSeconds, double targetBitsPerSecond, bool typicalFrameCounts);
 
 inline constexpr double kWholeTrimSeconds = 4;  // trims up to this long are encoded whole
 inline constexpr int kMaxMeasuredSections = 3;
 
-// The further sections measured after a first one starting at
-// `firstStart`, in order: 1 s long for "gif", 0.75 s otherwise, tried at the
-// trim start, the middle and the end, each skipped when a held section
-// starts less than half a length away; at most 3 sections in all. A
-// candidate moves back to a key frame of `keyFrames` up to 2 s before it
-// (see sectionStartNear).
+// The further sections measured after the preview's section starting at
+// `firstStart`, in order of time: 1 s long for "gif", 0.75 s otherwise,
+// chosen among the trim start, the middle and the end, each skipped when a
+// held section starts less than half a length away; at most 3 sections in
+// all. When more candidates remain than sections, the most telling go first
+// (see mostTellingCandidate), so a trim's far end or a stretch unlike the
+// others is not left out. A candidate moves back to a key frame of the
+// index up to 2 s before it (see sectionStartNear).
 std::vector<TimeSpan> measuredSectionPlan(OutputFormat format, double start, double end, double firstStart,
-                                          const std::vector<double>& keyFrames = {});
+                                          const SourceVideoIndex& index = {});
 
 // The sections of measuredSectionPlan for a first section starting at
 // `firstStart`, encoded through the dispatcher on threads of their own from
@@ -77,6 +82,7 @@ class ExtraSections {
   };
   const OutputSettings& settings_;
   double videoTarget_ = 0;  // bits per second of a video output
+  SourceVideoIndex index_;
   CancelToken cancel_;
   CancelToken stop_;  // raised by `cancel_`, or when this is destroyed
   int subscription_ = 0;

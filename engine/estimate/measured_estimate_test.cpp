@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/estimate/section_encode.hpp"
+#include "engine/estimate/section_shares.hpp"
 #include "engine/failure.hpp"
 #include "engine/probe/source_probe.hpp"
 #include "engine/probe/test_media.hpp"
@@ -104,7 +105,9 @@ namespace {
 
 // A section of `seconds` at 30 frames per second whose first frame is a key
 // frame of `key` bytes and the others `other` bytes each, with 16 KB of sound
-// per second and 1 KB of container.
+// per second, 10 bytes of container tables a frame and 1 KB of headers.
+std::vector<double> byLength(const std::vector<MeasuredSection>& sections);
+
 MeasuredSection videoSection(double start, double seconds, double key, double other) {
   SectionParts parts;
   parts.keyFrames = key;
@@ -113,9 +116,17 @@ MeasuredSection videoSection(double start, double seconds, double key, double ot
   parts.otherFrames = other * parts.otherFrameCount;
   parts.otherFrameMedian = other;
   parts.audio = 16'000 * seconds;
-  parts.container = 1'000;
-  const double bytes = parts.keyFrames + parts.otherFrames + parts.audio + parts.container;
+  parts.packets = static_cast<int>(seconds * 30);
+  parts.containerPerPacket = 10;
+  parts.once = 1'000;
+  const double bytes = parts.keyFrames + parts.otherFrames + parts.audio + parts.once + 10 * parts.packets;
   return {start, start + seconds, bytes, parts};
+}
+
+std::vector<double> byLength(const std::vector<MeasuredSection>& sections) {
+  std::vector<TimeSpan> spans;
+  for (const MeasuredSection& section : sections) spans.push_back({section.start, section.end});
+  return sectionShares({}, 0, 20, spans);
 }
 
 TEST(VideoExportBytes, ATargetThatHoldsTheEncoderGivesTheTargetsSize) {
@@ -123,8 +134,8 @@ TEST(VideoExportBytes, ATargetThatHoldsTheEncoderGivesTheTargetsSize) {
   // stand for the target's 125,000 bytes per second.
   const std::vector<MeasuredSection> sections{videoSection(8, 2, 60'000, 3'000), videoSection(0, 0.75, 60'000, 2'000),
                                               videoSection(9.625, 0.75, 60'000, 8'000)};
-  const double perSecond = 125'000 + 16'000 + 1'000 * 3 / 3.5;
-  EXPECT_NEAR(videoExportBytes(sections, 20, 1'000'000, true), perSecond * 20, 1);
+  const double perSecond = 125'000 + 16'000 + 300;
+  EXPECT_NEAR(videoExportBytes(sections, byLength(sections), 20, 1'000'000, true), perSecond * 20 + 1'000, 100);
 }
 
 TEST(VideoExportBytes, ASimplePictureCountsItsKeyFramesAsOftenAsTheExportHasThem) {
@@ -132,16 +143,59 @@ TEST(VideoExportBytes, ASimplePictureCountsItsKeyFramesAsOftenAsTheExportHasThem
   // The export has one key frame every 2 s, not one per section.
   const std::vector<MeasuredSection> sections{videoSection(8, 2, 20'000, 100), videoSection(0, 0.75, 20'000, 100),
                                               videoSection(9.625, 0.75, 20'000, 100)};
-  const double perSecond = 20'000 / 2.0 + 100 * 29.5 + 16'000 + 1'000 * 3 / 3.5;
-  EXPECT_NEAR(videoExportBytes(sections, 20, 8'000'000, true), perSecond * 20, 20 * 100);
+  const double perSecond = 20'000 / 2.0 + 100 * 29.5 + 16'000 + 300;
+  const std::vector<double> shares = byLength(sections);
+  EXPECT_NEAR(videoExportBytes(sections, shares, 20, 8'000'000, true), perSecond * 20 + 1'000, 20 * 100);
   // A target far below what the encoder makes of it does not hold it either.
-  EXPECT_NEAR(videoExportBytes(sections, 20, 8'000, false), perSecond * 20, 20 * 100);
+  EXPECT_NEAR(videoExportBytes(sections, shares, 20, 8'000, false), perSecond * 20 + 1'000, 20 * 100);
 
   // Costly frames after the key frame: H.264 counts the typical frame, VP9 the mean.
   std::vector<MeasuredSection> refined = sections;
   for (MeasuredSection& section : refined) section.parts->otherFrames *= 3;
-  EXPECT_NEAR(videoExportBytes(refined, 20, 8'000'000, true), perSecond * 20, 20 * 100);
-  EXPECT_NEAR(videoExportBytes(refined, 20, 8'000'000, false), (perSecond + 2 * 100 * 29.5) * 20, 20 * 200);
+  EXPECT_NEAR(videoExportBytes(refined, shares, 20, 8'000'000, true), perSecond * 20 + 1'000, 20 * 100);
+  EXPECT_NEAR(videoExportBytes(refined, shares, 20, 8'000'000, false), (perSecond + 2 * 100 * 29.5) * 20 + 1'000,
+              20 * 200);
+}
+
+// A 20 s source at 30 frames per second, a key frame every 2 s, whose
+// frames weigh 100 bytes in its still first half and 10,000 in its moving
+// second half.
+SourceVideoIndex stillThenMoving() {
+  SourceVideoIndex index;
+  for (int frame = 0; frame < 600; ++frame) {
+    const double time = frame / 30.0;
+    const bool key = frame % 60 == 0;
+    index.packets.push_back({time, key ? 50'000 : (time < 10 ? 100 : 10'000), key});
+    if (key) index.keyFrames.push_back(time);
+  }
+  return index;
+}
+
+TEST(SectionShares, EachStretchIsMeasuredByTheSectionsMostLikeIt) {
+  const SourceVideoIndex index = stillThenMoving();
+  // The preview at 8 s is still; a moving stretch is the most telling
+  // further section, then the one straddling the cut.
+  const std::vector<TimeSpan> plan = measuredSectionPlan(OutputFormat::mp4, 0, 20, 8, index);
+  ASSERT_EQ(plan.size(), 2u);
+  EXPECT_GE(plan[1].start, 10);
+
+  // The still half is measured by the still section, the moving half by the moving one.
+  const std::vector<double> shares = sectionShares(index, 0, 20, {{8, 10}, {0, 0.75}, {19.25, 20}});
+  ASSERT_EQ(shares.size(), 3u);
+  EXPECT_NEAR(shares[0] + shares[1], 10, 1e-9);
+  EXPECT_NEAR(shares[2], 10, 1e-9);
+
+  // The export: 10 s of 100-byte frames and 10 s at the target, not two
+  // thirds of the trim at the still sections' rate.
+  const std::vector<MeasuredSection> sections{videoSection(8, 2, 5'000, 100), videoSection(0, 0.75, 5'000, 100),
+                                              videoSection(19.25, 0.75, 60'000, 4'000)};
+  const double still = 5'000 / 2.0 + 100 * 29.5;
+  const double moving = 1'000'000 / 8.0;
+  EXPECT_NEAR(videoExportBytes(sections, shares, 20, 1'000'000, true), (still + moving) * 10 + 16'300 * 20 + 1'000,
+              20 * 100);
+
+  // Without an index each section stands for a share in proportion to its length.
+  EXPECT_EQ(sectionShares({}, 0, 20, {{8, 10}, {0, 0.5}}), (std::vector<double>{16, 4}));
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/estimate/key_frame_times.hpp"
+#include "engine/estimate/source_video_index.hpp"
 #include "engine/estimate/measured_estimate.hpp"
 
 namespace corvelo {
@@ -18,11 +18,13 @@ namespace {
 using Spans = std::vector<TimeSpan>;
 
 TEST(MeasuredSectionPlan, TwentySecondTrimAroundThePreviewSection) {
-  // Preview at 8 s: the first section is 8–10; the start 0 and the middle
-  // (20 − 0.75) ÷ 2 = 9.625 are both at least 0.375 from every held start.
+  // Preview at 8 s: the first section is 8–10; the start 0, the middle
+  // (20 − 0.75) ÷ 2 = 9.625 and the end 19.25 are all at least 0.375 from
+  // every held start. Two fit: the end, farthest from 8, then the start,
+  // so the sections spread over the whole trim.
   const TimeSpan atEight = previewSection(OutputFormat::webm, 0, 20, 8);
   EXPECT_EQ(atEight, (TimeSpan{8, 10}));
-  EXPECT_EQ(measuredSectionPlan(OutputFormat::webm, 0, 20, atEight.start), (Spans{{0, 0.75}, {9.625, 10.375}}));
+  EXPECT_EQ(measuredSectionPlan(OutputFormat::webm, 0, 20, atEight.start), (Spans{{0, 0.75}, {19.25, 20}}));
 
   // Preview at the start: 0–2 first, so the start candidate is skipped and
   // the end one is measured.
@@ -43,8 +45,10 @@ TEST(MeasuredSectionPlan, SkipsCandidatesCloseToAHeldStart) {
       {"gif", OutputFormat::gif, 2, 12, 9, {{2, 3}, {6.5, 7.5}}},
       // 0.374 from the start: too close (< 0.375); the middle and end remain.
       {"first just after the start", OutputFormat::mp4, 0, 10, 0.374, {{4.625, 5.375}, {9.25, 10}}},
-      // 0.375 away is far enough.
-      {"first at half a length", OutputFormat::mp4, 0, 10, 0.375, {{0, 0.75}, {4.625, 5.375}}},
+      // 0.375 away is far enough, but the middle and the end lie farther from it.
+      {"first at half a length", OutputFormat::mp4, 0, 10, 0.375, {{4.625, 5.375}, {9.25, 10}}},
+      // All three are free: the far end first, then the start over the middle.
+      {"first late", OutputFormat::mp4, 0, 10, 6, {{0, 0.75}, {9.25, 10}}},
       // The first section sits on the middle candidate.
       {"first in the middle", OutputFormat::mp3, 0, 10, 4.7, {{0, 0.75}, {9.25, 10}}},
   };
@@ -97,7 +101,7 @@ namespace {
 TEST(MeasuredSectionPlan, SectionsMoveBackToAKeyFrameWithinTwoSeconds) {
   // Key frames at 0, 3.733 and 7.4 of a 10 s clip; preview at the start.
   const std::vector<double> keys{0, 3.733, 7.4};
-  const std::vector<TimeSpan> plan = measuredSectionPlan(OutputFormat::mp4, 0, 10, 0, keys);
+  const std::vector<TimeSpan> plan = measuredSectionPlan(OutputFormat::mp4, 0, 10, 0, {keys, {}});
   const std::vector<TimeSpan> expected{{3.743, 4.493}, {7.41, 8.16}};
   ASSERT_EQ(plan.size(), expected.size());
   for (std::size_t i = 0; i < plan.size(); ++i) {

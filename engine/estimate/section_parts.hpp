@@ -9,13 +9,19 @@
 namespace corvelo {
 
 struct SectionParts {
-  double keyFrames = 0;  // bytes of the video's key frames
+  double keyFrames = 0;  // bytes of the video's key frames, without `once`
   int keyFrameCount = 0;
   double otherFrames = 0;  // bytes of the video's other frames
   int otherFrameCount = 0;
   double otherFrameMedian = 0;  // bytes of the middle one of the other frames by size
   double audio = 0;  // bytes of the sound
-  double container = 0;  // everything else in the file
+  int packets = 0;   // of every stream
+  // Bytes a file has once however long it is: the container's headers and
+  // what the encoder writes into its first frame only (x264 describes its
+  // settings there).
+  double once = 0;
+  // What the container adds for each packet, in its tables or block headers.
+  double containerPerPacket = 0;
 };
 
 // The parts of an encoded MP4 or WebM file, read from its packets.
