@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "engine/estimate/preview_result.hpp"
 #include "workspace/source_item.hpp"
 
 namespace corvelo {
@@ -17,6 +18,10 @@ struct ShownPreview {
   std::optional<double> start;  // the clip's stretch of the source timeline
   std::optional<double> end;
   std::optional<std::string> note;
+  // The original still as drawn, and the source bytes it was drawn from:
+  // a settings change at the same position shows it again.
+  std::optional<SourceStill> drawnOriginal;
+  const void* drawnFrom = nullptr;
 };
 
 struct PreviewPane {

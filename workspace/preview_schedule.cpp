@@ -137,16 +137,22 @@ void WorkspaceSession::startPreview(const std::string& key) {
   const double cursor = item->cursor();
   const std::optional<MediaFile> still = item->previewFile;
   const bool picture = hasPicture(*item);
+  std::optional<SourceStill> drawn;
+  if (const auto& shown = state_.preview.shown;
+      shown && shown->itemId == item->id && shown->drawnFrom == source.file.bytes.get()) {
+    drawn = shown->drawnOriginal;
+  }
   std::weak_ptr<bool> alive = alive_;
   const std::uint64_t generation = generation_;
   core_.runJob(
-      [source, settings, cursor, still, picture, cancel = previewCancel_] {
+      [source, settings, cursor, still, picture, drawn, cancel = previewCancel_] {
         PreviewOutcome outcome;
         if (picture) {
           // The preview shows as soon as its own section is encoded; the
           // other sections refine its estimate afterwards.
           outcome.result =
-              buildPreview(source, settings, cursor, cancel, still ? &*still : nullptr, PreviewSections::first);
+              buildPreview(source, settings, cursor, cancel, still ? &*still : nullptr, PreviewSections::first,
+                           drawn ? &*drawn : nullptr);
           return outcome;
         }
         // The sound of an audio file: a section of up to five seconds
@@ -191,6 +197,10 @@ void WorkspaceSession::startPreview(const std::string& key) {
             return holdBytes(file->bytes, file->mimeType);
           };
           shown.original = hold(result.original);
+          if (result.original && result.originalAt) {
+            shown.drawnOriginal = SourceStill{*result.originalAt, *result.original};
+            shown.drawnFrom = source.file.bytes.get();
+          }
           shown.output = hold(result.output);
           shown.clip = hold(result.clip);
           shown.start = result.start;

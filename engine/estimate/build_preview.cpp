@@ -173,16 +173,19 @@ void previewOutput(const Request& request, PreviewResult& result) {
   previewVideoClip(request, result);
 }
 
-std::optional<MediaFile> originalStill(const ConversionSource& item, double position, const MediaFile* stillPreview) {
+std::optional<MediaFile> originalStill(const ConversionSource& item, double position, const MediaFile* stillPreview,
+                                       const SourceStill* drawn) {
   if (isStillImage(item.facts)) return stillPreview ? *stillPreview : item.file;
   if (!hasPicture(item.facts)) return std::nullopt;
+  if (drawn && drawn->at == position && drawn->png.bytes) return drawn->png;
   return pngFile(encodePng(renderSourceFrame(RenderItem{item.facts, item.file}, position), kFastPng));
 }
 
 }  // namespace
 
 PreviewResult buildPreview(const ConversionSource& item, const OutputSettings& settings, double position,
-                           const CancelToken& cancel, const MediaFile* stillPreview, PreviewSections sections) {
+                           const CancelToken& cancel, const MediaFile* stillPreview, PreviewSections sections,
+                           const SourceStill* drawnOriginal) {
   dispatchCheckpoint(cancel);
   // The position is the preview position a single frame is taken from. The
   // layers' files come along, so the preview draws and mixes what the export does.
@@ -204,7 +207,8 @@ PreviewResult buildPreview(const ConversionSource& item, const OutputSettings& s
     }
     // The original's still is drawn on a thread of its own meanwhile; its
     // failure counts before the output's.
-    auto original = std::async(std::launch::async, [&] { return originalStill(source, p, stillPreview); });
+    auto original =
+        std::async(std::launch::async, [&] { return originalStill(source, p, stillPreview, drawnOriginal); });
     std::exception_ptr outputFailure;
     if (refusal) {
       outputFailure = std::make_exception_ptr(Failure(*refusal));
@@ -218,6 +222,7 @@ PreviewResult buildPreview(const ConversionSource& item, const OutputSettings& s
       }
     }
     result.original = original.get();
+    if (result.original && !isStillImage(source.facts)) result.originalAt = p;
     dispatchCheckpoint(cancel);
     if (outputFailure) std::rethrow_exception(outputFailure);
   } catch (const Cancelled&) {
@@ -225,6 +230,7 @@ PreviewResult buildPreview(const ConversionSource& item, const OutputSettings& s
   } catch (const std::exception& failure) {
     PreviewResult failed;
     failed.original = std::move(result.original);
+    failed.originalAt = result.originalAt;
     failed.error = failure.what();
     return failed;
   }

@@ -27,8 +27,12 @@ enum class PreviewSections {
           // `firstSection` lets the caller measure the others afterwards
 };
 
+// `drawnOriginal`, when given, is the source's still drawn by an earlier
+// preview of the same source: shown as it is when it was taken at the time
+// this preview's original is taken at.
 PreviewResult buildPreview(const ConversionSource& item, const OutputSettings& settings, double position,
                            const CancelToken& cancel, const MediaFile* stillPreview = nullptr,
-                           PreviewSections sections = PreviewSections::all);
+                           PreviewSections sections = PreviewSections::all,
+                           const SourceStill* drawnOriginal = nullptr);
 
 }  // namespace corvelo

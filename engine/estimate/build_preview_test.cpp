@@ -148,6 +148,30 @@ TEST_F(BuildPreview, TheFirstSectionAloneGivesAFirstEstimateAndTheSectionToRefin
   EXPECT_FALSE(buildPreview(source.item, source.settings, 1, CancelToken(), nullptr, PreviewSections::first).firstSection);
 }
 
+TEST_F(BuildPreview, AnOriginalDrawnAtTheSameTimeIsShownAgain) {
+  Source source = video(OutputFormat::mp4);
+  source.settings.start = 0;
+  source.settings.end = 6;
+  const PreviewResult first = preview(source, 2.5);
+  ASSERT_TRUE(first.original);
+  ASSERT_EQ(first.originalAt, 2.5);
+
+  // A settings change at the same position: the drawn still, not a new one.
+  const SourceStill drawn{*first.originalAt, *first.original};
+  source.settings.quality = 40;
+  const PreviewResult again =
+      buildPreview(source.item, source.settings, 2.5, CancelToken(), nullptr, PreviewSections::first, &drawn);
+  ASSERT_TRUE(again.original);
+  EXPECT_EQ(again.original->bytes, first.original->bytes);
+
+  // Elsewhere the source is drawn at the new position: blue after 3 s.
+  const PreviewResult later =
+      buildPreview(source.item, source.settings, 3.5, CancelToken(), nullptr, PreviewSections::first, &drawn);
+  ASSERT_TRUE(later.original);
+  EXPECT_NE(later.original->bytes, first.original->bytes);
+  EXPECT_TRUE(test::near(test::pixelAt(pictureOf(later.original), 80, 60), kBlue, 40));
+}
+
 TEST_F(BuildPreview, ShortVideoTrimIsEncodedWholeOnce) {
   Source source = video(OutputFormat::mp4);
   source.settings.start = 1;

@@ -11,10 +11,19 @@
 
 namespace corvelo {
 
+// The source's picture at a time of its timeline, drawn as a PNG.
+struct SourceStill {
+  double at = 0;
+  MediaFile png;
+};
+
 struct PreviewResult {
   // The source at the position as a PNG, or a still image's own preview
   // file. Absent for an item without a picture, and when drawing it failed.
   std::optional<MediaFile> original;
+  // Where a video's `original` was taken: a later preview of the same
+  // source at the same time can show it again without decoding it.
+  std::optional<double> originalAt;
   std::optional<MediaFile> output;  // the output still: a PNG, or the JPEG or PNG output itself
   std::optional<MediaFile> clip;    // the encoded section to play, with its media type
   std::optional<double> start;      // the section on the source timeline, seconds
