@@ -1,4 +1,4 @@
-#include "workspace/activity_log.hpp"
+#include "assistant/activity_log.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "workspace/item_id.hpp"
+#include "engine/item_id.hpp"
 
 #include <sys/random.h>
 

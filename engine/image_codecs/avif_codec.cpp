@@ -1,4 +1,4 @@
-#include "engine/image/avif_codec.hpp"
+#include "engine/image_codecs/avif_codec.hpp"
 
 #include <algorithm>
 #include <malloc.h>
@@ -7,7 +7,7 @@
 #include <avif/avif.h>
 
 #include "engine/failure.hpp"
-#include "engine/image/avif_decoder.hpp"
+#include "engine/image_codecs/avif_decoder.hpp"
 
 namespace corvelo {
 namespace {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/bytes.hpp"
-#include "engine/image/rgba_pixels.hpp"
+#include "engine/image_codecs/rgba_pixels.hpp"
 
 namespace corvelo {
 

@@ -1,4 +1,4 @@
-#include "engine/image/avif_decoder.hpp"
+#include "engine/image_codecs/avif_decoder.hpp"
 
 #include <new>
 

@@ -5,10 +5,10 @@
 #include <avif/avif.h>
 
 #include "engine/failure.hpp"
-#include "engine/image/avif_decoder.hpp"
-#include "engine/image/picture_decoders.hpp"
+#include "engine/image_codecs/avif_decoder.hpp"
+#include "engine/image_codecs/picture_decoders.hpp"
 #include "engine/image/picture_limits.hpp"
-#include "engine/image/picture_orientation.hpp"
+#include "engine/image_codecs/picture_orientation.hpp"
 
 namespace corvelo {
 namespace {

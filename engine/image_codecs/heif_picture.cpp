@@ -5,7 +5,7 @@
 #include <libheif/heif.h>
 
 #include "engine/failure.hpp"
-#include "engine/image/picture_decoders.hpp"
+#include "engine/image_codecs/picture_decoders.hpp"
 #include "engine/image/picture_limits.hpp"
 #include "engine/image/pixel_rows.hpp"
 

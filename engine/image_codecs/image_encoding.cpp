@@ -1,11 +1,11 @@
-#include "engine/image/image_encoding.hpp"
+#include "engine/image_codecs/image_encoding.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <utility>
 
 #include "engine/failure.hpp"
-#include "engine/image/picture_encoders.hpp"
+#include "engine/image_codecs/picture_encoders.hpp"
 #include "engine/math/round.hpp"
 #include "engine/workers/image_codec_worker.hpp"
 

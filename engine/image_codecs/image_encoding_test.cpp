@@ -1,4 +1,4 @@
-#include "engine/image/image_encoding.hpp"
+#include "engine/image_codecs/image_encoding.hpp"
 
 #include <gtest/gtest.h>
 
@@ -6,10 +6,10 @@
 #include <utility>
 
 #include "engine/failure.hpp"
-#include "engine/image/avif_codec.hpp"
-#include "engine/image/picture_encoders.hpp"
-#include "engine/image/still_image_decode.hpp"
-#include "engine/image/test_files.hpp"
+#include "engine/image_codecs/avif_codec.hpp"
+#include "engine/image_codecs/picture_encoders.hpp"
+#include "engine/image_codecs/still_image_decode.hpp"
+#include "engine/image_codecs/test_files.hpp"
 #include "engine/image/test_pictures.hpp"
 
 namespace corvelo {

@@ -1,12 +1,12 @@
-#include "engine/image/image_inspection.hpp"
+#include "engine/image_codecs/image_inspection.hpp"
 
 #include <algorithm>
 #include <string>
 
 #include "engine/image/create_canvas.hpp"
-#include "engine/image/picture_encoders.hpp"
+#include "engine/image_codecs/picture_encoders.hpp"
 #include "engine/image/picture_limits.hpp"
-#include "engine/image/still_image_decode.hpp"
+#include "engine/image_codecs/still_image_decode.hpp"
 #include "engine/math/round.hpp"
 
 namespace corvelo {

@@ -7,7 +7,7 @@
 #include <jpeglib.h>
 
 #include "engine/failure.hpp"
-#include "engine/image/picture_encoders.hpp"
+#include "engine/image_codecs/picture_encoders.hpp"
 #include "engine/image/pixel_rows.hpp"
 
 namespace corvelo {

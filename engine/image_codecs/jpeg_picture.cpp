@@ -5,9 +5,9 @@
 #include <jpeglib.h>
 
 #include "engine/failure.hpp"
-#include "engine/image/picture_decoders.hpp"
+#include "engine/image_codecs/picture_decoders.hpp"
 #include "engine/image/picture_limits.hpp"
-#include "engine/image/picture_orientation.hpp"
+#include "engine/image_codecs/picture_orientation.hpp"
 
 namespace corvelo {
 namespace {

@@ -1,4 +1,4 @@
-#include "engine/image/picture_decoders.hpp"
+#include "engine/image_codecs/picture_decoders.hpp"
 
 #include <algorithm>
 #include <cstring>
@@ -7,7 +7,7 @@
 #include "engine/gif/gif_picture.hpp"
 #include "engine/gif/gif_source.hpp"
 #include "engine/image/picture_limits.hpp"
-#include "engine/image/still_image_type.hpp"
+#include "engine/image_codecs/still_image_type.hpp"
 
 namespace corvelo {
 namespace {

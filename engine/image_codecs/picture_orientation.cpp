@@ -1,4 +1,4 @@
-#include "engine/image/picture_orientation.hpp"
+#include "engine/image_codecs/picture_orientation.hpp"
 
 #include <cstring>
 #include <utility>

@@ -5,7 +5,7 @@
 #include <zlib.h>
 
 #include "engine/failure.hpp"
-#include "engine/image/picture_encoders.hpp"
+#include "engine/image_codecs/picture_encoders.hpp"
 
 namespace corvelo {
 namespace {

@@ -4,7 +4,7 @@
 #include <spng.h>
 
 #include "engine/failure.hpp"
-#include "engine/image/picture_decoders.hpp"
+#include "engine/image_codecs/picture_decoders.hpp"
 #include "engine/image/picture_limits.hpp"
 #include "engine/image/pixel_rows.hpp"
 

@@ -1,7 +1,7 @@
-#include "engine/image/still_image_decode.hpp"
+#include "engine/image_codecs/still_image_decode.hpp"
 
 #include "engine/failure.hpp"
-#include "engine/image/picture_decoders.hpp"
+#include "engine/image_codecs/picture_decoders.hpp"
 #include "engine/image/picture_limits.hpp"
 #include "engine/workers/image_codec_worker.hpp"
 

@@ -1,13 +1,13 @@
-#include "engine/image/still_image_decode.hpp"
+#include "engine/image_codecs/still_image_decode.hpp"
 
 #include <filesystem>
 
 #include <gtest/gtest.h>
 
 #include "engine/failure.hpp"
-#include "engine/image/image_inspection.hpp"
-#include "engine/image/still_image_type.hpp"
-#include "engine/image/test_files.hpp"
+#include "engine/image_codecs/image_inspection.hpp"
+#include "engine/image_codecs/still_image_type.hpp"
+#include "engine/image_codecs/test_files.hpp"
 #include "engine/image/test_pictures.hpp"
 
 namespace corvelo {

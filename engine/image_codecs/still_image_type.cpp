@@ -1,10 +1,10 @@
-#include "engine/image/still_image_type.hpp"
+#include "engine/image_codecs/still_image_type.hpp"
 
 #include <algorithm>
 #include <cstring>
 
 #include "engine/failure.hpp"
-#include "engine/image/picture_decoders.hpp"
+#include "engine/image_codecs/picture_decoders.hpp"
 
 namespace corvelo {
 namespace {

@@ -1,4 +1,4 @@
-#include "engine/image/still_image_type.hpp"
+#include "engine/image_codecs/still_image_type.hpp"
 
 #include <gtest/gtest.h>
 

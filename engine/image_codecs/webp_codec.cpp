@@ -1,4 +1,4 @@
-#include "engine/image/webp_codec.hpp"
+#include "engine/image_codecs/webp_codec.hpp"
 
 #include <cstring>
 #include <memory>

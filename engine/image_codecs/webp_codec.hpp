@@ -8,7 +8,7 @@
 #include <webp/encode.h>
 
 #include "engine/bytes.hpp"
-#include "engine/image/rgba_pixels.hpp"
+#include "engine/image_codecs/rgba_pixels.hpp"
 #include "engine/transcode/cancel_token.hpp"
 
 namespace corvelo {

@@ -6,7 +6,7 @@
 #include <webp/demux.h>
 
 #include "engine/failure.hpp"
-#include "engine/image/picture_decoders.hpp"
+#include "engine/image_codecs/picture_decoders.hpp"
 #include "engine/image/picture_limits.hpp"
 
 namespace corvelo {

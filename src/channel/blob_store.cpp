@@ -1,4 +1,4 @@
-#include "src/lib/blob_store.hpp"
+#include "src/channel/blob_store.hpp"
 
 #include "src/lib/secure_random.hpp"
 

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "src/lib/http_message.hpp"
+#include "src/channel/http_message.hpp"
 
 namespace corvelo {
 

@@ -1,4 +1,4 @@
-#include "src/lib/byte_ranges.hpp"
+#include "src/channel/byte_ranges.hpp"
 
 #include <charconv>
 

@@ -1,18 +1,18 @@
-#include "src/lib/channel.hpp"
+#include "src/channel/channel.hpp"
 
 #include <cctype>
 
 #include <nlohmann/json.hpp>
 
 #include "assistant/image_edit_client.hpp"
-#include "src/lib/blob_store.hpp"
-#include "src/lib/byte_ranges.hpp"
-#include "src/lib/commands.hpp"
-#include "src/lib/content_policy.hpp"
+#include "src/channel/blob_store.hpp"
+#include "src/channel/byte_ranges.hpp"
+#include "src/commands/commands.hpp"
+#include "src/channel/content_policy.hpp"
 #include "src/lib/embedded_files.hpp"
-#include "src/lib/event_hub.hpp"
-#include "src/lib/http_server.hpp"
-#include "src/lib/image_edit_route.hpp"
+#include "src/channel/event_hub.hpp"
+#include "src/channel/http_server.hpp"
+#include "src/image_edit/image_edit_route.hpp"
 #include "src/lib/secure_random.hpp"
 
 namespace corvelo {

@@ -9,9 +9,9 @@
 #include <memory>
 #include <string>
 
-#include "src/lib/commands.hpp"
-#include "src/lib/http_message.hpp"
-#include "src/lib/http_server.hpp"
+#include "src/commands/commands.hpp"
+#include "src/channel/http_message.hpp"
+#include "src/channel/http_server.hpp"
 
 namespace corvelo {
 

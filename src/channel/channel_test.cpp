@@ -1,4 +1,4 @@
-#include "src/lib/channel.hpp"
+#include "src/channel/channel.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -12,12 +12,12 @@
 #include <unistd.h>
 
 #include "engine/failure.hpp"
-#include "src/lib/blob_store.hpp"
-#include "src/lib/commands.hpp"
+#include "src/channel/blob_store.hpp"
+#include "src/commands/commands.hpp"
 #include "src/lib/embedded_files.hpp"
-#include "src/lib/event_hub.hpp"
-#include "src/lib/phone_media_commands.hpp"
-#include "src/lib/test_http_client.hpp"
+#include "src/channel/event_hub.hpp"
+#include "src/commands/phone_media_commands.hpp"
+#include "src/channel/test_http_client.hpp"
 
 namespace corvelo {
 namespace {

@@ -1,4 +1,4 @@
-#include "src/lib/content_policy.hpp"
+#include "src/channel/content_policy.hpp"
 
 #include "src/lib/secure_random.hpp"
 

@@ -6,10 +6,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "src/lib/channel.hpp"
+#include "src/channel/channel.hpp"
 #include "src/lib/host.hpp"
-#include "src/lib/test_folder.hpp"
-#include "src/lib/test_page_client.hpp"
+#include "engine/test_folder.hpp"
+#include "src/channel/test_page_client.hpp"
 #include "src/platform/dialogs.hpp"
 #include "src/platform/file_manager.hpp"
 #include "workspace/test_workspace.hpp"

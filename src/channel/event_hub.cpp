@@ -1,4 +1,4 @@
-#include "src/lib/event_hub.hpp"
+#include "src/channel/event_hub.hpp"
 
 #include <nlohmann/json.hpp>
 

@@ -1,4 +1,4 @@
-#include "src/lib/http_message.hpp"
+#include "src/channel/http_message.hpp"
 #include "engine/math/hex_digit.hpp"
 
 #include <algorithm>

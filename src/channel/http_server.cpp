@@ -1,4 +1,4 @@
-#include "src/lib/http_server.hpp"
+#include "src/channel/http_server.hpp"
 
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>

@@ -1,4 +1,4 @@
-#include "src/lib/multipart_form.hpp"
+#include "src/channel/multipart_form.hpp"
 
 #include <algorithm>
 #include <cctype>

@@ -6,7 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "src/lib/test_http_client.hpp"
+#include "src/channel/test_http_client.hpp"
 
 namespace corvelo::test {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "src/lib/http_server.hpp"
+#include "src/channel/http_server.hpp"
 
 namespace corvelo::test {
 

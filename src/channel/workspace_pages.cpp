@@ -1,4 +1,4 @@
-#include "src/lib/workspace_pages.hpp"
+#include "src/channel/workspace_pages.hpp"
 
 #include <future>
 #include <iostream>
@@ -7,10 +7,10 @@
 
 #include "engine/failure.hpp"
 #include "engine/layers/layer.hpp"
-#include "src/lib/commands.hpp"
-#include "src/lib/event_hub.hpp"
+#include "src/commands/commands.hpp"
+#include "src/channel/event_hub.hpp"
 #include "src/lib/secure_random.hpp"
-#include "src/lib/workspace_commands.hpp"
+#include "src/commands/workspace_commands.hpp"
 #include "src/source_files/source_files.hpp"
 #include "workspace/core.hpp"
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "src/lib/channel.hpp"
-#include "src/lib/page_limits.hpp"
+#include "src/channel/channel.hpp"
+#include "src/channel/page_limits.hpp"
 #include "workspace/workspace_session.hpp"
 
 namespace corvelo {

@@ -1,6 +1,6 @@
 // The workspace through the channel of a whole Host: pages of their own,
 // upload, state events, blobs and intents.
-#include "src/lib/workspace_pages.hpp"
+#include "src/channel/workspace_pages.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -11,10 +11,10 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/probe/test_media.hpp"
-#include "src/lib/channel.hpp"
+#include "src/channel/channel.hpp"
 #include "src/lib/host.hpp"
-#include "src/lib/test_folder.hpp"
-#include "src/lib/test_page_client.hpp"
+#include "engine/test_folder.hpp"
+#include "src/channel/test_page_client.hpp"
 #include "src/platform/dialogs.hpp"
 #include "src/platform/file_manager.hpp"
 #include "workspace/test_workspace.hpp"

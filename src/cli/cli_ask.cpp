@@ -1,4 +1,4 @@
-#include "src/lib/cli_ask.hpp"
+#include "src/cli/cli_ask.hpp"
 
 #include <csignal>
 #include <filesystem>
@@ -20,13 +20,13 @@
 #include "engine/settings/settings_change.hpp"
 #include "engine/settings/settings_json.hpp"
 #include "engine/text/code_points.hpp"
-#include "src/lib/channel.hpp"
-#include "src/lib/cli_help.hpp"
-#include "src/lib/cli_run.hpp"
+#include "src/channel/channel.hpp"
+#include "src/cli/cli_help.hpp"
+#include "src/cli/cli_run.hpp"
 #include "src/lib/host.hpp"
 #include "src/platform/dialogs.hpp"
 #include "src/platform/file_manager.hpp"
-#include "workspace/activity_log.hpp"
+#include "assistant/activity_log.hpp"
 
 namespace corvelo {
 namespace {

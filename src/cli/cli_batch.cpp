@@ -1,4 +1,4 @@
-#include "src/lib/cli_batch.hpp"
+#include "src/cli/cli_batch.hpp"
 
 #include <unistd.h>
 
@@ -11,8 +11,8 @@
 
 #include "engine/estimate/size_text.hpp"
 #include "engine/failure.hpp"
-#include "engine/image/picture_decoders.hpp"
-#include "src/lib/cli_batch_progress.hpp"
+#include "engine/image_codecs/picture_decoders.hpp"
+#include "src/cli/cli_batch_progress.hpp"
 
 namespace corvelo {
 namespace {

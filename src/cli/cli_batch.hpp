@@ -5,8 +5,8 @@
 // the names and the summary.
 #include <optional>
 
-#include "src/lib/cli_batch_inputs.hpp"
-#include "src/lib/cli_convert_file.hpp"
+#include "src/cli/cli_batch_inputs.hpp"
+#include "src/cli/cli_convert_file.hpp"
 
 namespace corvelo {
 

@@ -1,4 +1,4 @@
-#include "src/lib/cli_batch_inputs.hpp"
+#include "src/cli/cli_batch_inputs.hpp"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include "src/lib/cli_byte_size.hpp"
+#include "src/cli/cli_byte_size.hpp"
 
 #include <cmath>
 #include <cstdio>

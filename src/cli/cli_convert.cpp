@@ -1,4 +1,4 @@
-#include "src/lib/cli_convert.hpp"
+#include "src/cli/cli_convert.hpp"
 
 #include <iostream>
 #include <optional>
@@ -7,11 +7,11 @@
 #include "engine/estimate/calculated_estimate.hpp"
 #include "engine/failure.hpp"
 #include "engine/probe/source_probe.hpp"
-#include "src/lib/cli_batch.hpp"
-#include "src/lib/cli_convert_args.hpp"
-#include "src/lib/cli_help.hpp"
-#include "src/lib/cli_output_format.hpp"
-#include "src/lib/cli_run.hpp"
+#include "src/cli/cli_batch.hpp"
+#include "src/cli/cli_convert_args.hpp"
+#include "src/cli/cli_help.hpp"
+#include "src/cli/cli_output_format.hpp"
+#include "src/cli/cli_run.hpp"
 
 namespace corvelo {
 namespace {

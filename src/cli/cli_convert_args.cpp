@@ -1,10 +1,10 @@
-#include "src/lib/cli_convert_args.hpp"
+#include "src/cli/cli_convert_args.hpp"
 
 #include <iostream>
 
-#include "src/lib/cli_byte_size.hpp"
-#include "src/lib/cli_help.hpp"
-#include "src/lib/cli_run.hpp"
+#include "src/cli/cli_byte_size.hpp"
+#include "src/cli/cli_help.hpp"
+#include "src/cli/cli_run.hpp"
 
 namespace corvelo {
 namespace {

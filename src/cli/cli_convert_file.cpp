@@ -1,4 +1,4 @@
-#include "src/lib/cli_convert_file.hpp"
+#include "src/cli/cli_convert_file.hpp"
 
 #include <filesystem>
 
@@ -6,7 +6,7 @@
 #include "engine/failure.hpp"
 #include "engine/settings/output_file_type.hpp"
 #include "engine/settings/output_format.hpp"
-#include "src/lib/cli_max_size.hpp"
+#include "src/cli/cli_max_size.hpp"
 
 namespace corvelo {
 

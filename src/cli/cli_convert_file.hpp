@@ -9,9 +9,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "src/lib/cli_core_slots.hpp"
-#include "src/lib/cli_output_format.hpp"
-#include "src/lib/cli_run.hpp"
+#include "src/cli/cli_core_slots.hpp"
+#include "src/cli/cli_output_format.hpp"
+#include "src/cli/cli_run.hpp"
 
 namespace corvelo {
 

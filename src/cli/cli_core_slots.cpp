@@ -1,4 +1,4 @@
-#include "src/lib/cli_core_slots.hpp"
+#include "src/cli/cli_core_slots.hpp"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "src/lib/cli_help.hpp"
+#include "src/cli/cli_help.hpp"
 
 namespace corvelo {
 namespace {

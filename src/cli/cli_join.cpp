@@ -1,4 +1,4 @@
-#include "src/lib/cli_join.hpp"
+#include "src/cli/cli_join.hpp"
 
 #include <cmath>
 #include <filesystem>
@@ -6,10 +6,10 @@
 #include <optional>
 
 #include "engine/failure.hpp"
-#include "engine/image/picture_decoders.hpp"
+#include "engine/image_codecs/picture_decoders.hpp"
 #include "engine/join/join_media.hpp"
-#include "src/lib/cli_help.hpp"
-#include "src/lib/cli_run.hpp"
+#include "src/cli/cli_help.hpp"
+#include "src/cli/cli_run.hpp"
 
 namespace corvelo {
 namespace {

@@ -1,4 +1,4 @@
-#include "src/lib/cli_layers.hpp"
+#include "src/cli/cli_layers.hpp"
 
 #include <filesystem>
 
@@ -7,7 +7,7 @@
 #include "engine/layers/parse_subtitles.hpp"
 #include "engine/layers/subtitle_text.hpp"
 #include "src/source_files/source_files.hpp"
-#include "workspace/item_id.hpp"
+#include "engine/item_id.hpp"
 
 namespace corvelo {
 

@@ -1,4 +1,4 @@
-#include "src/lib/cli_max_size.hpp"
+#include "src/cli/cli_max_size.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -12,7 +12,7 @@
 #include "engine/settings/bitrate_targets.hpp"
 #include "engine/settings/output_file_type.hpp"
 #include "engine/settings/output_format.hpp"
-#include "src/lib/cli_byte_size.hpp"
+#include "src/cli/cli_byte_size.hpp"
 
 namespace corvelo {
 namespace {

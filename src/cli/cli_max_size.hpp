@@ -10,7 +10,7 @@
 
 #include "engine/dispatch/conversion.hpp"
 #include "engine/transcode/cancel_token.hpp"
-#include "src/lib/cli_run.hpp"
+#include "src/cli/cli_run.hpp"
 
 namespace corvelo {
 

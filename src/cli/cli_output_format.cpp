@@ -1,4 +1,4 @@
-#include "src/lib/cli_output_format.hpp"
+#include "src/cli/cli_output_format.hpp"
 
 #include <filesystem>
 

@@ -1,4 +1,4 @@
-#include "src/lib/cli_run.hpp"
+#include "src/cli/cli_run.hpp"
 
 #include <pthread.h>
 #include <sys/stat.h>
@@ -16,9 +16,9 @@
 #include "engine/settings/settings_change.hpp"
 #include "engine/settings/settings_json.hpp"
 #include "src/export_files/export_directories.hpp"
-#include "src/lib/cli_convert.hpp"
-#include "src/lib/cli_layers.hpp"
-#include "src/lib/cli_output_format.hpp"
+#include "src/cli/cli_convert.hpp"
+#include "src/cli/cli_layers.hpp"
+#include "src/cli/cli_output_format.hpp"
 #include "src/source_files/source_files.hpp"
 
 namespace corvelo {

@@ -1,4 +1,4 @@
-#include "src/lib/command_args.hpp"
+#include "src/commands/command_args.hpp"
 
 namespace corvelo {
 namespace {

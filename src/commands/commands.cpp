@@ -1,6 +1,6 @@
-#include "src/lib/commands.hpp"
+#include "src/commands/commands.hpp"
 
-#include "src/lib/command_args.hpp"
+#include "src/commands/command_args.hpp"
 
 namespace corvelo {
 

@@ -9,7 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "src/lib/http_message.hpp"
+#include "src/channel/http_message.hpp"
 
 namespace corvelo {
 

@@ -1,8 +1,8 @@
-#include "src/lib/composer_commands.hpp"
+#include "src/commands/composer_commands.hpp"
 
 #include <cmath>
 
-#include "src/lib/command_args.hpp"
+#include "src/commands/command_args.hpp"
 #include "workspace/workspace_session.hpp"
 
 namespace corvelo {

@@ -1,7 +1,7 @@
-#include "src/lib/core_commands.hpp"
+#include "src/commands/core_commands.hpp"
 
 #include "engine/probe/codec_catalog.hpp"
-#include "src/lib/commands.hpp"
+#include "src/commands/commands.hpp"
 #include "workspace/core.hpp"
 
 namespace corvelo {

@@ -1,7 +1,7 @@
-#include "src/lib/joined_commands.hpp"
+#include "src/commands/joined_commands.hpp"
 
-#include "src/lib/command_args.hpp"
-#include "src/lib/workspace_commands.hpp"
+#include "src/commands/command_args.hpp"
+#include "src/commands/workspace_commands.hpp"
 
 namespace corvelo {
 

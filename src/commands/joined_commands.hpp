@@ -1,7 +1,7 @@
 #pragma once
 // The joined output's intents: the batch export choice, the joined output's
 // settings, its preview tools, the audio comparison and the export.
-#include "src/lib/commands.hpp"
+#include "src/commands/commands.hpp"
 #include "workspace/core.hpp"
 #include "workspace/workspace_session.hpp"
 

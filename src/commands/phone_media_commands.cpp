@@ -1,10 +1,10 @@
-#include "src/lib/phone_media_commands.hpp"
+#include "src/commands/phone_media_commands.hpp"
 
 #include <array>
 #include <string_view>
 
-#include "src/lib/command_args.hpp"
-#include "src/lib/commands.hpp"
+#include "src/commands/command_args.hpp"
+#include "src/commands/commands.hpp"
 
 namespace corvelo {
 

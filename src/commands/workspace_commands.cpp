@@ -1,4 +1,4 @@
-#include "src/lib/workspace_commands.hpp"
+#include "src/commands/workspace_commands.hpp"
 
 #include <future>
 
@@ -8,16 +8,16 @@
 #include "engine/layers/parse_subtitles.hpp"
 #include "engine/settings/settings_json.hpp"
 #include "src/export_files/export_directories.hpp"
-#include "src/lib/blob_store.hpp"
-#include "src/lib/command_args.hpp"
-#include "src/lib/commands.hpp"
-#include "src/lib/composer_commands.hpp"
+#include "src/channel/blob_store.hpp"
+#include "src/commands/command_args.hpp"
+#include "src/commands/commands.hpp"
+#include "src/commands/composer_commands.hpp"
 #include "src/lib/embedded_files.hpp"
-#include "src/lib/joined_commands.hpp"
-#include "src/lib/event_hub.hpp"
+#include "src/commands/joined_commands.hpp"
+#include "src/channel/event_hub.hpp"
 #include "src/source_files/source_files.hpp"
 #include "workspace/core.hpp"
-#include "workspace/samples.hpp"
+#include "workspace/samples/samples.hpp"
 #include "workspace/workspace_session.hpp"
 
 namespace corvelo {

@@ -1,8 +1,8 @@
-#include "src/lib/channel_image_edits.hpp"
+#include "src/image_edit/channel_image_edits.hpp"
 
 #include "assistant/http_call.hpp"
 #include "engine/image/render_item.hpp"
-#include "workspace/activity_log.hpp"
+#include "assistant/activity_log.hpp"
 
 namespace corvelo {
 

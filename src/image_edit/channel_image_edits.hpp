@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "assistant/image_edit_client.hpp"
-#include "workspace/image_edit_service.hpp"
+#include "workspace/composer/image_edit_service.hpp"
 
 namespace corvelo {
 

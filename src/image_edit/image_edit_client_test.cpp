@@ -5,12 +5,12 @@
 #include <thread>
 
 #include "assistant/http_call.hpp"
-#include "engine/image/image_encoding.hpp"
-#include "engine/image/still_image_decode.hpp"
+#include "engine/image_codecs/image_encoding.hpp"
+#include "engine/image_codecs/still_image_decode.hpp"
 #include "engine/probe/source_probe.hpp"
 #include "engine/probe/test_media.hpp"
-#include "src/lib/multipart_form.hpp"
-#include "src/lib/test_stand_in_server.hpp"
+#include "src/channel/multipart_form.hpp"
+#include "src/channel/test_stand_in_server.hpp"
 
 namespace corvelo {
 namespace {

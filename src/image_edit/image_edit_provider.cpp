@@ -1,4 +1,4 @@
-#include "src/lib/image_edit_provider.hpp"
+#include "src/image_edit/image_edit_provider.hpp"
 
 #include <array>
 #include <cstring>

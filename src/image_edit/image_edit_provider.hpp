@@ -9,8 +9,8 @@
 
 #include "engine/bytes.hpp"
 #include "engine/transcode/cancel_token.hpp"
-#include "src/lib/http_message.hpp"
-#include "src/lib/image_edit_settings.hpp"
+#include "src/channel/http_message.hpp"
+#include "src/image_edit/image_edit_settings.hpp"
 
 namespace corvelo {
 

@@ -1,4 +1,4 @@
-#include "src/lib/image_edit_route.hpp"
+#include "src/image_edit/image_edit_route.hpp"
 
 #include <algorithm>
 #include <iostream>
@@ -10,7 +10,7 @@
 #include "assistant/image_edit_client.hpp"
 #include "engine/failure.hpp"
 #include "engine/jobs/worker_pool.hpp"
-#include "src/lib/multipart_form.hpp"
+#include "src/channel/multipart_form.hpp"
 
 namespace corvelo {
 namespace {

@@ -1,4 +1,4 @@
-#include "src/lib/image_edit_route.hpp"
+#include "src/image_edit/image_edit_route.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -11,18 +11,18 @@
 
 #include "assistant/http_call.hpp"
 #include "assistant/image_edit_client.hpp"
-#include "engine/image/image_encoding.hpp"
+#include "engine/image_codecs/image_encoding.hpp"
 #include "engine/probe/source_probe.hpp"
 #include "engine/probe/test_media.hpp"
-#include "src/lib/blob_store.hpp"
-#include "src/lib/channel.hpp"
-#include "src/lib/commands.hpp"
+#include "src/channel/blob_store.hpp"
+#include "src/channel/channel.hpp"
+#include "src/commands/commands.hpp"
 #include "src/lib/embedded_files.hpp"
-#include "src/lib/event_hub.hpp"
-#include "src/lib/multipart_form.hpp"
-#include "src/lib/test_folder.hpp"
-#include "src/lib/test_http_client.hpp"
-#include "src/lib/test_stand_in_server.hpp"
+#include "src/channel/event_hub.hpp"
+#include "src/channel/multipart_form.hpp"
+#include "engine/test_folder.hpp"
+#include "src/channel/test_http_client.hpp"
+#include "src/channel/test_stand_in_server.hpp"
 
 namespace corvelo {
 namespace {

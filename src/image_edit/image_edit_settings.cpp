@@ -1,4 +1,4 @@
-#include "src/lib/image_edit_settings.hpp"
+#include "src/image_edit/image_edit_settings.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>

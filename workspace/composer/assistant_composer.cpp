@@ -1,7 +1,7 @@
 // The composer's life, its field and the request flows that finish at once:
 // GIF commands and GIF memes. Image runs, generative edits and the history's
 // replay have files of their own.
-#include "workspace/assistant_composer.hpp"
+#include "workspace/composer/assistant_composer.hpp"
 
 #include <algorithm>
 
@@ -11,7 +11,7 @@
 #include "engine/failure.hpp"
 #include "engine/settings/settings_json.hpp"
 #include "engine/text/code_points.hpp"
-#include "workspace/composer_settings.hpp"
+#include "workspace/composer/composer_settings.hpp"
 #include "workspace/derived_values.hpp"
 #include "workspace/workspace_session.hpp"
 

@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "engine/transcode/cancel_token.hpp"
-#include "workspace/composer_state.hpp"
+#include "workspace/composer/composer_state.hpp"
 #include "workspace/core.hpp"
 
 namespace corvelo {

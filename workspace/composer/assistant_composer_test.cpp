@@ -1,4 +1,4 @@
-#include "workspace/assistant_composer.hpp"
+#include "workspace/composer/assistant_composer.hpp"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <thread>
 
 #include "engine/probe/test_media.hpp"
-#include "src/lib/test_folder.hpp"
-#include "workspace/composer_texts.hpp"
+#include "engine/test_folder.hpp"
+#include "workspace/composer/composer_texts.hpp"
 #include "workspace/derived_values.hpp"
 #include "workspace/test_workspace.hpp"
 

@@ -2,9 +2,9 @@
 // before any upload, and the run that edits the confirmed images one at a
 // time, pausing once per image when the service asks for fewer requests.
 #include "engine/failure.hpp"
-#include "workspace/assistant_composer.hpp"
+#include "workspace/composer/assistant_composer.hpp"
 #include "workspace/derived_values.hpp"
-#include "workspace/image_edit_service.hpp"
+#include "workspace/composer/image_edit_service.hpp"
 #include "workspace/workspace_session.hpp"
 
 namespace corvelo {

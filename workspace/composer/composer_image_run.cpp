@@ -7,9 +7,9 @@
 #include "engine/failure.hpp"
 #include "engine/settings/settings_json.hpp"
 #include "engine/text/code_points.hpp"
-#include "workspace/assistant_composer.hpp"
-#include "workspace/composer_settings.hpp"
-#include "workspace/composer_texts.hpp"
+#include "workspace/composer/assistant_composer.hpp"
+#include "workspace/composer/composer_settings.hpp"
+#include "workspace/composer/composer_texts.hpp"
 #include "workspace/derived_values.hpp"
 #include "workspace/workspace_session.hpp"
 

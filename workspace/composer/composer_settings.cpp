@@ -1,4 +1,4 @@
-#include "workspace/composer_settings.hpp"
+#include "workspace/composer/composer_settings.hpp"
 
 #include <set>
 

@@ -1,7 +1,7 @@
-#include "workspace/composer_snapshot.hpp"
+#include "workspace/composer/composer_snapshot.hpp"
 
-#include "workspace/assistant_composer.hpp"
-#include "workspace/composer_texts.hpp"
+#include "workspace/composer/assistant_composer.hpp"
+#include "workspace/composer/composer_texts.hpp"
 #include "workspace/derived_values.hpp"
 
 namespace corvelo {

@@ -15,7 +15,7 @@
 #include "assistant/size_limit.hpp"
 #include "engine/bytes.hpp"
 #include "engine/settings/output_settings.hpp"
-#include "workspace/source_item.hpp"
+#include "workspace/queue/source_item.hpp"
 
 namespace corvelo {
 

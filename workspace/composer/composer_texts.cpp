@@ -1,4 +1,4 @@
-#include "workspace/composer_texts.hpp"
+#include "workspace/composer/composer_texts.hpp"
 
 #include <cmath>
 #include <cstdio>

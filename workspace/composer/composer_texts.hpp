@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "workspace/composer_state.hpp"
+#include "workspace/composer/composer_state.hpp"
 
 namespace corvelo {
 

@@ -1,4 +1,4 @@
-#include "workspace/image_edit_service.hpp"
+#include "workspace/composer/image_edit_service.hpp"
 
 namespace corvelo {
 

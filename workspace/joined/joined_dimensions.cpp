@@ -1,4 +1,4 @@
-#include "workspace/joined_dimensions.hpp"
+#include "workspace/joined/joined_dimensions.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -2,7 +2,7 @@
 // choice and the presets with their limits and notes.
 #include <gtest/gtest.h>
 
-#include "workspace/joined_dimensions.hpp"
+#include "workspace/joined/joined_dimensions.hpp"
 
 namespace corvelo {
 namespace {

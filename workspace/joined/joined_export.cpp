@@ -1,6 +1,6 @@
 // Exporting the joined output or the combined images as one file, through
 // the joined run of run control.
-#include "workspace/joined_output.hpp"
+#include "workspace/joined/joined_output.hpp"
 #include "workspace/workspace_session.hpp"
 
 namespace corvelo {

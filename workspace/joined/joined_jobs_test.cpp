@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "engine/probe/test_media.hpp"
-#include "src/lib/test_folder.hpp"
+#include "engine/test_folder.hpp"
 #include "workspace/test_workspace.hpp"
 
 namespace corvelo {

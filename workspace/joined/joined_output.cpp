@@ -1,4 +1,4 @@
-#include "workspace/joined_output.hpp"
+#include "workspace/joined/joined_output.hpp"
 
 #include <algorithm>
 #include <cmath>

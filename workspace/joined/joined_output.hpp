@@ -8,7 +8,7 @@
 
 #include "engine/join/join_media.hpp"
 #include "engine/settings/encoder_capabilities.hpp"
-#include "workspace/joined_dimensions.hpp"
+#include "workspace/joined/joined_dimensions.hpp"
 #include "workspace/workspace_state.hpp"
 
 namespace corvelo {

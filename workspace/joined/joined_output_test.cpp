@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/settings/test_sources.hpp"
-#include "workspace/joined_output.hpp"
+#include "workspace/joined/joined_output.hpp"
 
 namespace corvelo {
 namespace {

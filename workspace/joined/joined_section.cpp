@@ -10,7 +10,7 @@
 #include "engine/failure.hpp"
 #include "engine/settings/encoder_capabilities.hpp"
 #include "workspace/derived_values.hpp"
-#include "workspace/joined_output.hpp"
+#include "workspace/joined/joined_output.hpp"
 #include "workspace/workspace_session.hpp"
 
 namespace corvelo {

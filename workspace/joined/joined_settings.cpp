@@ -8,7 +8,7 @@
 
 #include "engine/settings/settings_change.hpp"
 #include "workspace/derived_values.hpp"
-#include "workspace/joined_output.hpp"
+#include "workspace/joined/joined_output.hpp"
 #include "workspace/workspace_session.hpp"
 
 namespace corvelo {

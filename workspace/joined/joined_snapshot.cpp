@@ -1,10 +1,10 @@
-#include "workspace/joined_snapshot.hpp"
+#include "workspace/joined/joined_snapshot.hpp"
 
 #include <algorithm>
 #include <cctype>
 
 #include "workspace/derived_values.hpp"
-#include "workspace/output_naming.hpp"
+#include "workspace/runs/output_naming.hpp"
 
 namespace corvelo {
 namespace {

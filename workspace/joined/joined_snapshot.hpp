@@ -3,7 +3,7 @@
 // texts, the record, the size line and the joined preview's state.
 #include <nlohmann/json.hpp>
 
-#include "workspace/joined_output.hpp"
+#include "workspace/joined/joined_output.hpp"
 
 namespace corvelo {
 

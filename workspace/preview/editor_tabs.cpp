@@ -1,4 +1,4 @@
-#include "workspace/editor_tabs.hpp"
+#include "workspace/preview/editor_tabs.hpp"
 
 namespace corvelo {
 namespace {

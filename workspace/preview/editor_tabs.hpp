@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "workspace/source_item.hpp"
+#include "workspace/queue/source_item.hpp"
 
 namespace corvelo {
 

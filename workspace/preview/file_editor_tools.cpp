@@ -5,7 +5,7 @@
 #include "engine/failure.hpp"
 #include "engine/trim/trim_context.hpp"
 #include "workspace/derived_values.hpp"
-#include "workspace/editor_tabs.hpp"
+#include "workspace/preview/editor_tabs.hpp"
 #include "workspace/workspace_session.hpp"
 
 namespace corvelo {

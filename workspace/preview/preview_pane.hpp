@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "workspace/source_item.hpp"
+#include "workspace/queue/source_item.hpp"
 
 namespace corvelo {
 

@@ -15,7 +15,7 @@
 #include "engine/frames/image_sequence_plan.hpp"
 #include "engine/settings/settings_json.hpp"
 #include "workspace/derived_values.hpp"
-#include "workspace/editor_tabs.hpp"
+#include "workspace/preview/editor_tabs.hpp"
 #include "workspace/workspace_session.hpp"
 
 namespace corvelo {

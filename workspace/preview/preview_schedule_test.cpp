@@ -3,9 +3,9 @@
 
 #include <thread>
 
-#include "engine/image/picture_decoders.hpp"
+#include "engine/image_codecs/picture_decoders.hpp"
 #include "engine/probe/test_media.hpp"
-#include "src/lib/test_folder.hpp"
+#include "engine/test_folder.hpp"
 #include "workspace/derived_values.hpp"
 #include "workspace/test_workspace.hpp"
 

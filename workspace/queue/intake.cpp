@@ -4,11 +4,11 @@
 
 #include "engine/failure.hpp"
 #include "workspace/derived_values.hpp"
-#include "workspace/generated_clip.hpp"
-#include "workspace/item_id.hpp"
-#include "workspace/media_types.hpp"
-#include "workspace/prepared_source.hpp"
-#include "workspace/queue_operations.hpp"
+#include "workspace/samples/generated_clip.hpp"
+#include "engine/item_id.hpp"
+#include "workspace/queue/media_types.hpp"
+#include "workspace/queue/prepared_source.hpp"
+#include "workspace/queue/queue_operations.hpp"
 #include "workspace/workspace_session.hpp"
 
 namespace corvelo {

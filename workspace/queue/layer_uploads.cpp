@@ -4,7 +4,7 @@
 #include "engine/failure.hpp"
 #include "engine/layers/layer_files.hpp"
 #include "workspace/derived_values.hpp"
-#include "workspace/item_id.hpp"
+#include "engine/item_id.hpp"
 #include "workspace/workspace_session.hpp"
 
 namespace corvelo {

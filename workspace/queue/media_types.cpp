@@ -1,4 +1,4 @@
-#include "workspace/media_types.hpp"
+#include "workspace/queue/media_types.hpp"
 
 #include <algorithm>
 #include <array>

@@ -1,7 +1,7 @@
-#include "workspace/prepared_source.hpp"
+#include "workspace/queue/prepared_source.hpp"
 
-#include "engine/image/image_encoding.hpp"
-#include "engine/image/image_inspection.hpp"
+#include "engine/image_codecs/image_encoding.hpp"
+#include "engine/image_codecs/image_inspection.hpp"
 #include "engine/image/source_frame.hpp"
 
 namespace corvelo {

@@ -1,9 +1,9 @@
-#include "workspace/queue_operations.hpp"
+#include "workspace/queue/queue_operations.hpp"
 
 #include <algorithm>
 
 #include "workspace/derived_values.hpp"
-#include "workspace/editor_tabs.hpp"
+#include "workspace/preview/editor_tabs.hpp"
 
 namespace corvelo {
 namespace {

@@ -1,4 +1,4 @@
-#include "workspace/queue_operations.hpp"
+#include "workspace/queue/queue_operations.hpp"
 
 #include <gtest/gtest.h>
 

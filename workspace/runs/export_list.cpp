@@ -1,4 +1,4 @@
-#include "workspace/export_list.hpp"
+#include "workspace/runs/export_list.hpp"
 
 #include <algorithm>
 

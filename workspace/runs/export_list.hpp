@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "workspace/output_naming.hpp"
+#include "workspace/runs/output_naming.hpp"
 #include "workspace/workspace_state.hpp"
 
 namespace corvelo {

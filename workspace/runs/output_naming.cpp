@@ -1,4 +1,4 @@
-#include "workspace/output_naming.hpp"
+#include "workspace/runs/output_naming.hpp"
 
 #include <algorithm>
 #include <cstdlib>

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "engine/text/code_points.hpp"  // trimmedText
-#include "workspace/source_item.hpp"
+#include "workspace/queue/source_item.hpp"
 
 namespace corvelo {
 

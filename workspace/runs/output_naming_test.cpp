@@ -1,4 +1,4 @@
-#include "workspace/output_naming.hpp"
+#include "workspace/runs/output_naming.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

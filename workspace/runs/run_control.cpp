@@ -8,8 +8,8 @@
 #include "engine/failure.hpp"
 #include "engine/layers/retime_layers.hpp"
 #include "workspace/derived_values.hpp"
-#include "workspace/export_list.hpp"
-#include "workspace/joined_output.hpp"
+#include "workspace/runs/export_list.hpp"
+#include "workspace/joined/joined_output.hpp"
 #include "workspace/workspace_session.hpp"
 
 namespace corvelo {

@@ -1,4 +1,4 @@
-#include "workspace/save_outputs.hpp"
+#include "workspace/runs/save_outputs.hpp"
 
 #include "engine/archive/stored_zip.hpp"
 #include "engine/failure.hpp"

@@ -1,4 +1,4 @@
-#include "workspace/save_outputs.hpp"
+#include "workspace/runs/save_outputs.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -10,7 +10,7 @@
 
 #include "engine/failure.hpp"
 #include "src/export_files/export_directories.hpp"
-#include "src/lib/test_folder.hpp"
+#include "engine/test_folder.hpp"
 
 namespace corvelo {
 namespace {

@@ -6,7 +6,7 @@
 
 #include "engine/failure.hpp"
 #include "workspace/derived_values.hpp"
-#include "workspace/export_list.hpp"
+#include "workspace/runs/export_list.hpp"
 #include "workspace/workspace_session.hpp"
 
 namespace corvelo {

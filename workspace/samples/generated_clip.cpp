@@ -1,4 +1,4 @@
-#include "workspace/generated_clip.hpp"
+#include "workspace/samples/generated_clip.hpp"
 
 extern "C" {
 #include <libavutil/opt.h>

@@ -1,4 +1,4 @@
-#include "workspace/generated_clip.hpp"
+#include "workspace/samples/generated_clip.hpp"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 
 #include "engine/image/video_frame.hpp"
 #include "engine/probe/test_media.hpp"
-#include "src/lib/test_folder.hpp"
+#include "engine/test_folder.hpp"
 
 namespace corvelo {
 namespace {

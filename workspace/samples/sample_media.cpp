@@ -1,4 +1,4 @@
-#include "workspace/sample_media.hpp"
+#include "workspace/samples/sample_media.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -9,9 +9,9 @@
 #include <pango/pangocairo.h>
 
 #include "engine/image/canvas.hpp"
-#include "engine/image/picture_encoders.hpp"
+#include "engine/image_codecs/picture_encoders.hpp"
 #include "engine/layers/cairo_handles.hpp"
-#include "workspace/generated_clip.hpp"
+#include "workspace/samples/generated_clip.hpp"
 
 namespace corvelo {
 namespace {

@@ -1,4 +1,4 @@
-#include "workspace/samples.hpp"
+#include "workspace/samples/samples.hpp"
 
 #include <algorithm>
 #include <cstdlib>
@@ -6,7 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/failure.hpp"
-#include "workspace/media_types.hpp"
+#include "workspace/queue/media_types.hpp"
 #include "workspace/workspace_state.hpp"
 
 namespace corvelo {

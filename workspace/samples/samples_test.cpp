@@ -1,4 +1,4 @@
-#include "workspace/samples.hpp"
+#include "workspace/samples/samples.hpp"
 
 #include <gtest/gtest.h>
 

@@ -4,8 +4,8 @@
 #include "engine/failure.hpp"
 #include "engine/settings/encoder_capabilities.hpp"
 #include "workspace/derived_values.hpp"
-#include "workspace/sample_media.hpp"
-#include "workspace/scenarios.hpp"
+#include "workspace/samples/sample_media.hpp"
+#include "workspace/samples/scenarios.hpp"
 #include "workspace/workspace_session.hpp"
 
 namespace corvelo {

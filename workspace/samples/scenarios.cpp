@@ -1,10 +1,10 @@
-#include "workspace/scenarios.hpp"
+#include "workspace/samples/scenarios.hpp"
 
 #include <algorithm>
 
 #include "engine/failure.hpp"
-#include "workspace/item_id.hpp"
-#include "workspace/sample_media.hpp"
+#include "engine/item_id.hpp"
+#include "workspace/samples/sample_media.hpp"
 
 namespace corvelo {
 namespace {

@@ -8,7 +8,7 @@
 
 #include "engine/bytes.hpp"
 #include "engine/layers/layer_files.hpp"
-#include "workspace/source_item.hpp"
+#include "workspace/queue/source_item.hpp"
 #include "workspace/workspace_state.hpp"
 
 namespace corvelo {

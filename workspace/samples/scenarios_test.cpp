@@ -6,9 +6,9 @@
 #include <cstring>
 
 #include "engine/image/canvas.hpp"
-#include "engine/image/picture_encoders.hpp"
+#include "engine/image_codecs/picture_encoders.hpp"
 #include "engine/layers/layer_files.hpp"
-#include "workspace/sample_media.hpp"
+#include "workspace/samples/sample_media.hpp"
 #include "workspace/test_workspace.hpp"
 
 namespace corvelo {
