@@ -8,9 +8,9 @@
 #include "assistant/http_call.hpp"
 #include "assistant/interpret_request.hpp"
 #include "engine/image/create_canvas.hpp"
-#include "engine/image/image_encoding.hpp"
+#include "engine/image_codecs/image_encoding.hpp"
 #include "engine/image/source_frame.hpp"
-#include "engine/image/still_image_decode.hpp"
+#include "engine/image_codecs/still_image_decode.hpp"
 #include "engine/math/round.hpp"
 
 namespace corvelo {

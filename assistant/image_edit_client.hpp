@@ -9,7 +9,7 @@
 #include "engine/failure.hpp"
 #include "engine/image/render_item.hpp"
 #include "engine/transcode/cancel_token.hpp"
-#include "workspace/activity_log.hpp"
+#include "assistant/activity_log.hpp"
 
 namespace corvelo {
 

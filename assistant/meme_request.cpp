@@ -5,7 +5,7 @@
 
 #include "engine/failure.hpp"
 #include "engine/layers/layer.hpp"
-#include "workspace/item_id.hpp"
+#include "engine/item_id.hpp"
 
 namespace corvelo {
 namespace {

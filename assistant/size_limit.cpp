@@ -4,7 +4,7 @@
 
 #include "engine/dispatch/convert_item.hpp"
 #include "engine/failure.hpp"
-#include "engine/image/image_encoding.hpp"
+#include "engine/image_codecs/image_encoding.hpp"
 #include "engine/image/output_frame.hpp"
 #include "engine/image/source_frame.hpp"
 #include "engine/settings/quality.hpp"

@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "engine/failure.hpp"
-#include "engine/image/image_encoding.hpp"
+#include "engine/image_codecs/image_encoding.hpp"
 #include "engine/image/output_frame.hpp"
-#include "engine/image/test_files.hpp"
+#include "engine/image_codecs/test_files.hpp"
 #include "engine/probe/source_probe.hpp"
 #include "engine/probe/test_media.hpp"
 #include "engine/settings/default_settings.hpp"

@@ -7,7 +7,7 @@
 
 #include "engine/dispatch/convert_item.hpp"
 #include "engine/probe/test_media.hpp"
-#include "src/lib/test_folder.hpp"
+#include "engine/test_folder.hpp"
 #include "workspace/test_workspace.hpp"
 
 namespace corvelo {

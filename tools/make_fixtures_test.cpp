@@ -17,9 +17,9 @@ extern "C" {
 #include <nlohmann/json.hpp>
 
 #include "engine/failure.hpp"
-#include "engine/image/image_inspection.hpp"
-#include "engine/image/still_image_decode.hpp"
-#include "engine/image/still_image_type.hpp"
+#include "engine/image_codecs/image_inspection.hpp"
+#include "engine/image_codecs/still_image_decode.hpp"
+#include "engine/image_codecs/still_image_type.hpp"
 #include "engine/media/memory_io.hpp"
 #include "engine/probe/source_probe.hpp"
 

@@ -7,11 +7,11 @@
 #include "engine/json_fields.hpp"
 #include "engine/settings/settings_json.hpp"
 #include "engine/settings/output_geometry.hpp"
-#include "workspace/composer_snapshot.hpp"
+#include "workspace/composer/composer_snapshot.hpp"
 #include "workspace/derived_values.hpp"
-#include "workspace/editor_tabs.hpp"
-#include "workspace/export_list.hpp"
-#include "workspace/joined_snapshot.hpp"
+#include "workspace/preview/editor_tabs.hpp"
+#include "workspace/runs/export_list.hpp"
+#include "workspace/joined/joined_snapshot.hpp"
 
 namespace corvelo {
 namespace {

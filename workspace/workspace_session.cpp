@@ -5,9 +5,9 @@
 
 #include "engine/settings/settings_change.hpp"
 #include "workspace/derived_values.hpp"
-#include "workspace/export_list.hpp"
-#include "workspace/media_types.hpp"
-#include "workspace/queue_operations.hpp"
+#include "workspace/runs/export_list.hpp"
+#include "workspace/queue/media_types.hpp"
+#include "workspace/queue/queue_operations.hpp"
 #include "workspace/state_snapshot.hpp"
 
 namespace corvelo {

@@ -20,10 +20,10 @@
 #include "engine/layers/layer.hpp"
 #include "engine/settings/output_settings.hpp"
 #include "engine/transcode/cancel_token.hpp"
-#include "workspace/assistant_composer.hpp"
+#include "workspace/composer/assistant_composer.hpp"
 #include "workspace/core.hpp"
-#include "workspace/image_edit_service.hpp"
-#include "workspace/samples.hpp"
+#include "workspace/composer/image_edit_service.hpp"
+#include "workspace/samples/samples.hpp"
 #include "workspace/workspace_host.hpp"
 #include "workspace/workspace_state.hpp"
 

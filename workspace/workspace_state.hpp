@@ -11,13 +11,13 @@
 
 #include <nlohmann/json.hpp>
 
-#include "workspace/activity_log.hpp"
-#include "workspace/composer_state.hpp"
+#include "assistant/activity_log.hpp"
+#include "workspace/composer/composer_state.hpp"
 #include "workspace/core.hpp"
-#include "workspace/output_naming.hpp"
-#include "workspace/save_outputs.hpp"
-#include "workspace/preview_pane.hpp"
-#include "workspace/source_item.hpp"
+#include "workspace/runs/output_naming.hpp"
+#include "workspace/runs/save_outputs.hpp"
+#include "workspace/preview/preview_pane.hpp"
+#include "workspace/queue/source_item.hpp"
 
 namespace corvelo {
 

@@ -11,7 +11,7 @@
 #include "engine/archive/little_endian.hpp"
 #include "engine/archive/test_command.hpp"
 #include "engine/probe/test_media.hpp"
-#include "src/lib/test_folder.hpp"
+#include "engine/test_folder.hpp"
 
 namespace corvelo {
 namespace {

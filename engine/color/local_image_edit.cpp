@@ -4,7 +4,7 @@
 
 #include "engine/color/border_background.hpp"
 #include "engine/color/enhance_tones.hpp"
-#include "engine/image/image_encoding.hpp"
+#include "engine/image_codecs/image_encoding.hpp"
 #include "engine/image/source_frame.hpp"
 
 namespace corvelo {

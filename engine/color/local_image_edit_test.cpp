@@ -6,9 +6,9 @@
 
 #include "engine/color/border_background.hpp"
 #include "engine/color/enhance_tones.hpp"
-#include "engine/image/image_encoding.hpp"
-#include "engine/image/still_image_decode.hpp"
-#include "engine/image/test_files.hpp"
+#include "engine/image_codecs/image_encoding.hpp"
+#include "engine/image_codecs/still_image_decode.hpp"
+#include "engine/image_codecs/test_files.hpp"
 #include "engine/image/test_pictures.hpp"
 
 namespace corvelo {

@@ -16,7 +16,7 @@
 #include "engine/frames/output_picture.hpp"
 #include "engine/gif/gif_trim_fits.hpp"
 #include "engine/icon/largest_icon_image.hpp"
-#include "engine/image/picture_encoders.hpp"
+#include "engine/image_codecs/picture_encoders.hpp"
 #include "engine/image/source_frame.hpp"
 #include "engine/settings/gif_timing.hpp"
 #include "engine/settings/output_geometry.hpp"

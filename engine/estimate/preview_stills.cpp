@@ -2,8 +2,8 @@
 
 #include "engine/failure.hpp"
 #include "engine/gif/gif_source.hpp"
-#include "engine/image/picture_decoders.hpp"
-#include "engine/image/picture_encoders.hpp"
+#include "engine/image_codecs/picture_decoders.hpp"
+#include "engine/image_codecs/picture_encoders.hpp"
 
 namespace corvelo {
 namespace {

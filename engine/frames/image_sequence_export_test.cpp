@@ -11,11 +11,11 @@
 
 #include "engine/archive/test_command.hpp"
 #include "engine/failure.hpp"
-#include "engine/image/picture_decoders.hpp"
+#include "engine/image_codecs/picture_decoders.hpp"
 #include "engine/image/test_pictures.hpp"
 #include "engine/probe/test_media.hpp"
 #include "engine/settings/test_sources.hpp"
-#include "src/lib/test_folder.hpp"
+#include "engine/test_folder.hpp"
 
 namespace corvelo {
 namespace {

@@ -1,7 +1,7 @@
 #include "engine/frames/output_picture.hpp"
 
-#include "engine/image/image_encoding.hpp"
-#include "engine/image/picture_encoders.hpp"
+#include "engine/image_codecs/image_encoding.hpp"
+#include "engine/image_codecs/picture_encoders.hpp"
 #include "engine/image/output_frame.hpp"
 #include "engine/layers/item_overlays.hpp"
 

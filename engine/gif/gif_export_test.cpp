@@ -16,7 +16,7 @@
 #include "engine/image/test_pictures.hpp"
 #include "engine/probe/test_media.hpp"
 #include "engine/settings/test_sources.hpp"
-#include "src/lib/test_folder.hpp"
+#include "engine/test_folder.hpp"
 
 namespace corvelo {
 namespace {

@@ -10,7 +10,7 @@
 #include "engine/gif/test_gif_bytes.hpp"
 #include "engine/image/test_pictures.hpp"
 #include "engine/probe/test_media.hpp"
-#include "src/lib/test_folder.hpp"
+#include "engine/test_folder.hpp"
 
 namespace corvelo {
 namespace {

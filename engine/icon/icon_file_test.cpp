@@ -11,7 +11,7 @@
 #include "engine/failure.hpp"
 #include "engine/icon/largest_icon_image.hpp"
 #include "engine/probe/test_media.hpp"
-#include "src/lib/test_folder.hpp"
+#include "engine/test_folder.hpp"
 
 namespace corvelo {
 namespace {

@@ -8,7 +8,7 @@
 #include "engine/image/create_canvas.hpp"
 #include "engine/image/output_frame_steps.hpp"
 #include "engine/image/source_frame.hpp"
-#include "engine/image/still_image_decode.hpp"
+#include "engine/image_codecs/still_image_decode.hpp"
 #include "engine/math/round.hpp"
 #include "engine/settings/output_geometry.hpp"
 

@@ -4,11 +4,11 @@
 
 #include "engine/gif/test_gif_bytes.hpp"
 #include "engine/image/create_canvas.hpp"
-#include "engine/image/image_encoding.hpp"
-#include "engine/image/picture_decoders.hpp"
-#include "engine/image/still_image_decode.hpp"
+#include "engine/image_codecs/image_encoding.hpp"
+#include "engine/image_codecs/picture_decoders.hpp"
+#include "engine/image_codecs/still_image_decode.hpp"
 #include "engine/image/still_image_export.hpp"
-#include "engine/image/test_files.hpp"
+#include "engine/image_codecs/test_files.hpp"
 #include "engine/image/test_pictures.hpp"
 #include "engine/settings/test_sources.hpp"
 

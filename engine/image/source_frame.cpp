@@ -4,7 +4,7 @@
 
 #include "engine/image/animated_gif_frame.hpp"
 #include "engine/image/create_canvas.hpp"
-#include "engine/image/still_image_decode.hpp"
+#include "engine/image_codecs/still_image_decode.hpp"
 #include "engine/math/round.hpp"
 
 namespace corvelo {

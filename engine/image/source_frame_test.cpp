@@ -8,11 +8,11 @@
 #include <cstdlib>
 
 #include "engine/failure.hpp"
-#include "engine/image/image_encoding.hpp"
+#include "engine/image_codecs/image_encoding.hpp"
 #include "engine/image/output_frame.hpp"
-#include "engine/image/still_image_decode.hpp"
+#include "engine/image_codecs/still_image_decode.hpp"
 #include "engine/image/still_image_export.hpp"
-#include "engine/image/test_files.hpp"
+#include "engine/image_codecs/test_files.hpp"
 #include "engine/image/test_pictures.hpp"
 
 namespace corvelo {

@@ -1,6 +1,6 @@
 #pragma once
 // The conversion of an item to one image file: "png", "jpg", "webp" or "avif".
-#include "engine/image/image_encoding.hpp"
+#include "engine/image_codecs/image_encoding.hpp"
 #include "engine/image/render_item.hpp"
 #include "engine/settings/output_settings.hpp"
 #include "engine/transcode/cancel_token.hpp"

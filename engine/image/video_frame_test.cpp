@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "engine/failure.hpp"
-#include "engine/image/test_files.hpp"
+#include "engine/image_codecs/test_files.hpp"
 #include "engine/image/test_pictures.hpp"
 
 namespace corvelo {

@@ -6,7 +6,7 @@
 #include "engine/color/color_edit.hpp"
 #include "engine/failure.hpp"
 #include "engine/image/output_frame.hpp"
-#include "engine/image/picture_decoders.hpp"
+#include "engine/image_codecs/picture_decoders.hpp"
 #include "engine/join/join_media.hpp"
 
 namespace corvelo {

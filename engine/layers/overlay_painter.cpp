@@ -1,7 +1,7 @@
 #include "engine/layers/overlay_painter.hpp"
 
 #include "engine/failure.hpp"
-#include "engine/image/picture_decoders.hpp"
+#include "engine/image_codecs/picture_decoders.hpp"
 #include "engine/image/picture_limits.hpp"
 #include "engine/layers/layer_checks.hpp"
 

@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "engine/failure.hpp"
-#include "engine/image/image_encoding.hpp"
+#include "engine/image_codecs/image_encoding.hpp"
 #include "engine/layers/anchor_position.hpp"
 
 namespace corvelo {

@@ -4,8 +4,8 @@
 
 #include "engine/failure.hpp"
 #include "engine/gif/gif_source.hpp"
-#include "engine/image/still_image_decode.hpp"
-#include "engine/image/still_image_type.hpp"
+#include "engine/image_codecs/still_image_decode.hpp"
+#include "engine/image_codecs/still_image_type.hpp"
 
 namespace corvelo {
 

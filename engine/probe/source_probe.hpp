@@ -8,7 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/bytes.hpp"
-#include "engine/image/image_inspection.hpp"
+#include "engine/image_codecs/image_inspection.hpp"
 #include "engine/settings/source_facts.hpp"
 
 namespace corvelo {

@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "engine/failure.hpp"
-#include "engine/image/test_files.hpp"
+#include "engine/image_codecs/test_files.hpp"
 #include "engine/probe/big_endian.hpp"
 #include "engine/probe/box_walk.hpp"
 #include "engine/probe/test_media.hpp"

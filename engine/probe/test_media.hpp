@@ -13,7 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/bytes.hpp"
-#include "src/lib/test_folder.hpp"
+#include "engine/test_folder.hpp"
 
 namespace corvelo::test {
 

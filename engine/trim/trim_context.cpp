@@ -5,7 +5,7 @@
 
 #include "engine/failure.hpp"
 #include "engine/image/canvas.hpp"
-#include "engine/image/picture_encoders.hpp"
+#include "engine/image_codecs/picture_encoders.hpp"
 #include "engine/image/render_item.hpp"
 #include "engine/image/source_frame.hpp"
 #include "engine/image/video_frame.hpp"

@@ -7,11 +7,11 @@
 #include <gtest/gtest.h>
 
 #include "engine/failure.hpp"
-#include "engine/image/still_image_decode.hpp"
+#include "engine/image_codecs/still_image_decode.hpp"
 #include "engine/image/test_pictures.hpp"
 #include "engine/probe/test_media.hpp"
 #include "engine/settings/test_sources.hpp"
-#include "src/lib/test_folder.hpp"
+#include "engine/test_folder.hpp"
 
 namespace corvelo {
 namespace {

@@ -5,9 +5,9 @@
 #include <system_error>
 
 #include "engine/failure.hpp"
-#include "engine/image/avif_codec.hpp"
+#include "engine/image_codecs/avif_codec.hpp"
 #include "engine/image/canvas.hpp"
-#include "engine/image/webp_codec.hpp"
+#include "engine/image_codecs/webp_codec.hpp"
 #include "engine/workers/codec_worker.hpp"
 
 namespace corvelo {

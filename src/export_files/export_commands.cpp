@@ -2,8 +2,8 @@
 
 #include "engine/jobs/worker_pool.hpp"
 #include "src/export_files/export_directories.hpp"
-#include "src/lib/command_args.hpp"
-#include "src/lib/commands.hpp"
+#include "src/commands/command_args.hpp"
+#include "src/commands/commands.hpp"
 #include "src/platform/dialogs.hpp"
 
 namespace corvelo {

@@ -7,7 +7,7 @@
 #include <filesystem>
 
 #include "src/export_files/export_name.hpp"
-#include "src/lib/test_folder.hpp"
+#include "engine/test_folder.hpp"
 
 namespace corvelo {
 namespace {

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "src/lib/http_message.hpp"
+#include "src/channel/http_message.hpp"
 
 namespace corvelo {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "src/lib/page_limits.hpp"
+#include "src/channel/page_limits.hpp"
 
 namespace corvelo {
 

@@ -17,12 +17,12 @@ extern "C" {
 }
 
 #include "src/lib/app_identity.hpp"
-#include "src/lib/cli_ask.hpp"
-#include "src/lib/cli_convert.hpp"
-#include "src/lib/cli_help.hpp"
-#include "src/lib/cli_join.hpp"
+#include "src/cli/cli_ask.hpp"
+#include "src/cli/cli_convert.hpp"
+#include "src/cli/cli_help.hpp"
+#include "src/cli/cli_join.hpp"
 #include "engine/failure.hpp"
-#include "src/lib/channel.hpp"
+#include "src/channel/channel.hpp"
 #include "src/lib/host.hpp"
 #include "src/lib/process_tunables.hpp"
 #include "src/platform/dialogs.hpp"

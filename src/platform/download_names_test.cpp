@@ -9,7 +9,7 @@
 #include <set>
 
 #include "src/export_files/export_name.hpp"
-#include "src/lib/test_folder.hpp"
+#include "engine/test_folder.hpp"
 
 namespace corvelo {
 namespace {

@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "engine/failure.hpp"
-#include "src/lib/test_folder.hpp"
+#include "engine/test_folder.hpp"
 
 namespace corvelo {
 namespace {

@@ -1,8 +1,8 @@
 #include "src/source_files/source_commands.hpp"
 
 #include "engine/jobs/worker_pool.hpp"
-#include "src/lib/command_args.hpp"
-#include "src/lib/commands.hpp"
+#include "src/commands/command_args.hpp"
+#include "src/commands/commands.hpp"
 #include "src/platform/dialogs.hpp"
 #include "src/source_files/source_files.hpp"
 

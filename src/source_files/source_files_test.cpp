@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <regex>
 
-#include "src/lib/test_folder.hpp"
+#include "engine/test_folder.hpp"
 #include "src/platform/file_manager.hpp"
 
 namespace corvelo {

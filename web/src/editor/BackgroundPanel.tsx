@@ -1,6 +1,6 @@
 import { useId } from "preact/hooks";
 import { Check } from "../settings/controls";
-import type { ApplyChange } from "../settings/ExportSettingsPanel";
+import type { ApplyChange } from "../settings/apply_change";
 import type { Item } from "../state/snapshot";
 import { type Background, backgroundOf, transparencyAllowed } from "./editor_rules";
 

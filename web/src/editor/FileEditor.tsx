@@ -3,7 +3,7 @@ import { EditActions } from "../composer/EditActions";
 import { shownEdit } from "../composer/shown_edit";
 import { CloseIcon } from "../icons/icons";
 import { OutputNameButton } from "../naming/OutputNameButton";
-import type { ApplyChange } from "../settings/ExportSettingsPanel";
+import type { ApplyChange } from "../settings/apply_change";
 import type { Item, Snapshot, ToolTab } from "../state/snapshot";
 import { intents } from "../state/workspace_client";
 import { AudioPreview } from "../preview/AudioPreview";

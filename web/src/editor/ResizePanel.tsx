@@ -1,5 +1,5 @@
 import { Check, NumberField, SelectField } from "../settings/controls";
-import type { ApplyChange } from "../settings/ExportSettingsPanel";
+import type { ApplyChange } from "../settings/apply_change";
 import type { Item } from "../state/snapshot";
 import { resizeBounds, resizeFieldValues, resizeModeOf, resizeNote, resizeStart } from "./editor_rules";
 

@@ -1,6 +1,6 @@
 import type { Item } from "../state/snapshot";
 import { Disclosure, SelectField } from "./controls";
-import type { ApplyChange } from "./ExportSettingsPanel";
+import type { ApplyChange } from "./apply_change";
 import { channelSummary, sourceValueLabel } from "./summaries";
 import type { PanelModel } from "./visibility";
 

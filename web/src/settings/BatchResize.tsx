@@ -1,6 +1,6 @@
 import type { Item } from "../state/snapshot";
 import { Check, Disclosure, NumberField, SelectField } from "./controls";
-import type { ApplyChange } from "./ExportSettingsPanel";
+import type { ApplyChange } from "./apply_change";
 import { outputSize } from "./summaries";
 
 /** "Resize / crop selected files": one size for every file of the batch. */

@@ -10,15 +10,13 @@ import { OutputType } from "./OutputType";
 import { VideoToImage } from "./VideoToImage";
 import { AdvancedVideo, GifOptions, gifLimitsText, QualitySlider } from "./VideoOptions";
 import { panelModel } from "./visibility";
+import type { ApplyChange } from "./apply_change";
 import { SizeComparison } from "../preview/SizeComparison";
 import { JoinedDimensions } from "../joined/JoinedDimensions";
 import { BatchExport, CombinedFps, JoinedAlerts, JoinedOutputPanel } from "../joined/JoinedSettings";
 import { Disclosure } from "./controls";
 import type { SizeItem } from "../preview/size_rules";
 import type { JoinedState } from "../state/snapshot";
-
-/** Applies a partial settings change to every item in scope. */
-export type ApplyChange = (change: Record<string, unknown>) => void;
 
 const apply: ApplyChange = (change) => void intents.changeItemSettings(change);
 

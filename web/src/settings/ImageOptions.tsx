@@ -1,7 +1,7 @@
 import type { OutputSettings } from "../state/snapshot";
 import { type ColorEdit, colorEditOf, DEFAULT_ICON_SIZES, toggledIconSizes } from "./summaries";
 import { Check, Disclosure, SelectField } from "./controls";
-import type { ApplyChange } from "./ExportSettingsPanel";
+import type { ApplyChange } from "./apply_change";
 import type { PanelModel } from "./visibility";
 
 const ICON_SIZES = [16, 24, 32, 48, 64, 128, 256];

@@ -1,6 +1,6 @@
 import type { Item, OutputSettings } from "../state/snapshot";
 import { Check, Disclosure, NumberField, SelectField } from "./controls";
-import type { ApplyChange } from "./ExportSettingsPanel";
+import type { ApplyChange } from "./apply_change";
 import { commonSourceSize, gifFrameRate, sourceValueLabel } from "./summaries";
 
 interface Props {

@@ -1,7 +1,7 @@
 import type { Item } from "../state/snapshot";
 import { NumberField, SelectField } from "./controls";
 import { exportTimeText, sequenceFrameCount } from "./summaries";
-import type { ApplyChange } from "./ExportSettingsPanel";
+import type { ApplyChange } from "./apply_change";
 
 /** Frame or sequence choice for videos exported to an image format. */
 export function VideoToImage({ items, apply, disabled }: { items: Item[]; apply: ApplyChange; disabled: boolean }) {

@@ -1,0 +1,23 @@
+#include "engine/image_codecs/avif_decoder.hpp"
+
+#include <new>
+
+namespace corvelo {
+
+AvifDecoderPtr parseAvif(std::span<const std::uint8_t> bytes) {
+  AvifDecoderPtr decoder(avifDecoderCreate());
+  if (!decoder) throw std::bad_alloc();
+  decoder->maxThreads = 1;
+  decoder->ignoreExif = AVIF_TRUE;
+  decoder->ignoreXMP = AVIF_TRUE;
+  // Files from other tools often bend the container rules (a missing pixi
+  // property, a fractional crop offset); other decoders open them, so do we.
+  decoder->strictFlags = AVIF_STRICT_DISABLED;
+  if (avifDecoderSetIOMemory(decoder.get(), bytes.data(), bytes.size()) != AVIF_RESULT_OK ||
+      avifDecoderParse(decoder.get()) != AVIF_RESULT_OK) {
+    return nullptr;
+  }
+  return decoder;
+}
+
+}  // namespace corvelo

@@ -1,0 +1,47 @@
+#include "src/cli/cli_layers.hpp"
+
+#include <filesystem>
+
+#include "engine/failure.hpp"
+#include "engine/layers/new_layer.hpp"
+#include "engine/layers/parse_subtitles.hpp"
+#include "engine/layers/subtitle_text.hpp"
+#include "src/source_files/source_files.hpp"
+#include "engine/item_id.hpp"
+
+namespace corvelo {
+
+CommandLineLayers resolveCommandLineLayers(const std::vector<nlohmann::json>& given, const SourceFacts& facts) {
+  if (given.size() > kMaxLayers) throw Failure("Use at most 12 layers.");
+  CommandLineLayers resolved;
+  resolved.files = std::make_shared<LayerFiles>();
+  for (const nlohmann::json& layer : given) {
+    const LayerKind kind = layer.is_object() ? layerKindOf(layer.value("kind", std::string())) : LayerKind::unknown;
+    if (kind == LayerKind::unknown) {
+      resolved.layers.push_back(layer);  // refused by the layer checks
+      continue;
+    }
+    const auto file = layer.find("file");
+    const bool path = file != layer.end() && file->is_string();
+    const std::string name = path ? std::filesystem::path(file->get<std::string>()).filename().string() : "";
+    nlohmann::json record =
+        newLayerRecord(kind, newItemId(), newLayerDuration(isStillImage(facts), facts.duration), name);
+    record.update(layer);
+    if (path) {
+      // The user names the file to add; it is read like any file they convert.
+      Bytes bytes = readRegularFile(file->get<std::string>(), kLayerFileLimit, "Layer files must be smaller than 16 MB.");
+      if (kind == LayerKind::subtitles) {
+        record["cues"] = cuesJson(parseSubtitles(subtitleFileText(bytes)));
+        record.erase("file");
+      } else {
+        const std::string id = "file-" + std::to_string(resolved.files->byId.size() + 1);
+        resolved.files->byId[id] = MediaFile{name, "", std::make_shared<const Bytes>(std::move(bytes)), 0};
+        record["file"] = {{"id", id}, {"name", name}};
+      }
+    }
+    resolved.layers.push_back(std::move(record));
+  }
+  return resolved;
+}
+
+}  // namespace corvelo

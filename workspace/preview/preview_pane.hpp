@@ -1,0 +1,35 @@
+#pragma once
+// The preview of the item being edited: stills of the original and the
+// output at the preview position, a clip to play, and what they were made for.
+#include <optional>
+#include <string>
+
+#include "engine/estimate/preview_result.hpp"
+#include "workspace/queue/source_item.hpp"
+
+namespace corvelo {
+
+struct ShownPreview {
+  std::string itemId;
+  std::string key;  // the settings, position and image duration it was made for
+  std::optional<BlobRef> original;
+  std::optional<BlobRef> output;
+  std::optional<BlobRef> clip;
+  std::optional<double> start;  // the clip's stretch of the source timeline
+  std::optional<double> end;
+  std::optional<std::string> note;
+  // The original still as drawn, and the source bytes it was drawn from:
+  // a settings change at the same position shows it again.
+  std::optional<SourceStill> drawnOriginal;
+  const void* drawnFrom = nullptr;
+};
+
+struct PreviewPane {
+  std::optional<ShownPreview> shown;
+  // What the current item, its settings and its position ask for now.
+  std::string key;
+  bool loading = false;
+  std::optional<std::string> error;
+};
+
+}  // namespace corvelo
