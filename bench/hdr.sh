@@ -33,7 +33,7 @@ ours=(--set resizeMode=width --set width=1280 --set videoBitrateMode=custom --se
 x264=(-c:v libx264 -preset veryfast -profile:v high -x264-params scenecut=0:force-cfr=1 -b:v $bitrate
       -force_key_frames "expr:gte(t,n_forced*2)" -color_primaries bt709 -color_trc bt709 -colorspace bt709
       -movflags +faststart)
-linear="zscale=t=linear:npl=100,format=gbrpf32le,zscale=p=709,tonemap=mobius:param=0.9:desat=0"
+linear="zscale=t=linear:p=709:npl=100,format=gbrpf32le,tonemap=mobius:param=0.9:desat=0"
 to709="zscale=t=709:m=709:r=limited,format=yuv420p"
 
 one() {  # one ROW

@@ -50,14 +50,15 @@ const char* matrixName(AVColorSpace matrix) {
 
 // The filters from the decoded picture to the output, as libavfilter's graph text.
 std::string chainFor(const AVFrame& source, int width, int height, AVPixelFormat format) {
-  // Resizing happens in linear light, where averaging pixels is right, and
-  // before tone mapping, so the float stages see the output size only.
+  // One pass takes the picture to linear light in BT.709 primaries at the
+  // output size: resizing there averages light as it should, and the float
+  // stages after it see the output size only.
   std::string chain = "zscale=w=" + std::to_string(width) + ":h=" + std::to_string(height) +
                       ":filter=bicubic:t=linear:npl=" + kNominalPeak +
                       ":tin=" + transferName(source.color_trc) + ":pin=" + primariesName(source.color_primaries) +
                       ":min=" + matrixName(source.colorspace) +
                       ":rin=" + (source.color_range == AVCOL_RANGE_JPEG ? "full" : "limited") +
-                      ",format=gbrpf32le,zscale=p=709," + kToneCurve;
+                      ":p=709,format=gbrpf32le," + kToneCurve;
   if (format == AV_PIX_FMT_YUV420P) return chain + ",zscale=t=709:m=709:r=limited,format=yuv420p";
   return chain + ",zscale=t=709,format=gbrp,format=bgra";
 }
