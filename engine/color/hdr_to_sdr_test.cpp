@@ -30,11 +30,14 @@ Bytes sdrPicture(const TestFolder& folder) {
   return test::makeMedia(folder, "sdr.rgb", std::string(kPicture) + " -frames:v 1 -f rawvideo -pix_fmt rgb24");
 }
 
-// The SDR picture carried in 10-bit HEVC with BT.2020 primaries and `transfer`.
+// The SDR picture carried in 10-bit HEVC with BT.2020 primaries and
+// `transfer`. zscale starts from its RGB pixels: testsrc2's own YUV is
+// BT.601, and read as BT.709 it would shift every colour by some 25 levels
+// before any conversion of ours.
 Bytes hdrClip(const TestFolder& folder, const std::string& transfer) {
   return test::makeMedia(folder, transfer + ".mp4",
-                         std::string(kPicture) + " -vf zscale=t=" + transfer +
-                             ":p=bt2020:m=bt2020nc:tin=bt709:pin=bt709:min=bt709,format=yuv420p10le"
+                         std::string(kPicture) + " -vf format=rgb24,zscale=t=" + transfer +
+                             ":p=bt2020:m=bt2020nc:tin=bt709:pin=bt709,format=yuv420p10le"
                              " -c:v libx265 -x265-params log-level=error:colorprim=bt2020:transfer=" +
                              transfer + ":colormatrix=bt2020nc");
 }
