@@ -119,6 +119,70 @@ TEST(HdrToSdr, ShrinksWhileConvertingAndKeepsTheColours) {
   for (const double off : meanDifference(converted, small)) EXPECT_LE(off, 32);
 }
 
+// `clip` (HEVC) remuxed into MP4 with a Dolby Vision profile 8 record whose
+// base layer is compatible with `compatibility`.
+Bytes withDolbyVisionRecord(const TestFolder& folder, const Bytes& clip, int compatibility) {
+  MemoryInput input(clip, nullptr);
+  if (avformat_find_stream_info(input.get(), nullptr) < 0) return {};
+  const AVStream& source = *input->streams[0];
+  const std::string path = folder / "dolby-vision.mp4";
+  AVFormatContext* made = nullptr;
+  if (avformat_alloc_output_context2(&made, nullptr, "mp4", path.c_str()) < 0) return {};
+  OutputFormatContextPtr output(made);
+  output->strict_std_compliance = FF_COMPLIANCE_UNOFFICIAL;  // the record's box
+  AVStream* stream = avformat_new_stream(output.get(), nullptr);
+  if (!stream || avcodec_parameters_copy(stream->codecpar, source.codecpar) < 0) return {};
+  stream->codecpar->codec_tag = 0;
+  stream->time_base = source.time_base;
+  std::size_t size = 0;
+  AVDOVIDecoderConfigurationRecord* record = av_dovi_alloc(&size);
+  if (!record) return {};
+  record->dv_version_major = 1;
+  record->dv_profile = 8;
+  record->dv_level = 4;
+  record->rpu_present_flag = 1;
+  record->bl_present_flag = 1;
+  record->dv_bl_signal_compatibility_id = static_cast<std::uint8_t>(compatibility);
+  if (av_stream_add_side_data(stream, AV_PKT_DATA_DOVI_CONF, reinterpret_cast<std::uint8_t*>(record), size) < 0) {
+    return {};
+  }
+  if (avio_open(&output->pb, path.c_str(), AVIO_FLAG_WRITE) < 0) return {};
+  bool written = avformat_write_header(output.get(), nullptr) >= 0;
+  PacketPtr packet = makePacket();
+  while (written && av_read_frame(input.get(), packet.get()) >= 0) {
+    av_packet_rescale_ts(packet.get(), source.time_base, stream->time_base);
+    packet->stream_index = 0;
+    written = av_interleaved_write_frame(output.get(), packet.get()) >= 0;
+  }
+  written = written && av_write_trailer(output.get()) >= 0;
+  avio_closep(&output->pb);
+  return written ? test::readBytes(path) : Bytes{};
+}
+
+TEST(HdrToSdr, ConvertsDolbyVisionThroughItsHlgBaseLayer) {
+  TestFolder folder;
+  const Bytes sdr = sdrPicture(folder);
+  // The HEVC stream itself names the BT.2020 SDR transfer, with no HLG in an
+  // alternative-transfer message either: only the record tells HLG.
+  const Bytes plain = test::makeMedia(folder, "untagged.mp4",
+                                      std::string(kPicture) +
+                                          " -vf format=rgb24,zscale=t=arib-std-b67:p=bt2020:m=bt2020nc:tin=bt709:pin=bt709"
+                                          ",format=yuv420p10le -color_trc bt2020-10 -c:v libx265"
+                                          " -x265-params log-level=error:colorprim=bt2020:transfer=bt2020-10:colormatrix=bt2020nc");
+  ASSERT_FALSE(plain.empty());
+  const Bytes clip = withDolbyVisionRecord(folder, plain, 4);
+  ASSERT_FALSE(clip.empty());
+  test::writeBytes(folder / "dv.mp4", clip);
+  const std::string streams = test::runOutput("ffprobe -v error -show_streams '" + folder / "dv.mp4" + "'");
+  ASSERT_NE(streams.find("DOVI"), std::string::npos);
+  ASSERT_NE(streams.find("color_transfer=bt2020-10"), std::string::npos);
+  const ConversionSource item = sourceOf(clip);
+  for (const OutputFormat format : {OutputFormat::png, OutputFormat::mp4}) {
+    const ConversionResult result = convertItem(item, settingsFor(item, format));
+    for (const double off : meanDifference(firstPictureRgb(folder, *result.blob), sdr)) EXPECT_LE(off, 32);
+  }
+}
+
 // A stream of a format context made here, with the given colour properties
 // and, when `compatibility` is set, a Dolby Vision record with that base.
 struct StreamCase {
