@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -16,6 +17,8 @@ extern "C" {
 #include <libavutil/pixdesc.h>
 }
 
+#include "engine/color/hdr_signal.hpp"
+#include "engine/color/hdr_to_sdr.hpp"
 #include "engine/failure.hpp"
 #include "engine/image/pixel_rows.hpp"
 #include "engine/image/yuv_to_bgra.hpp"
@@ -52,6 +55,7 @@ class FrameConverter {
  public:
   // A canvas of width × height, the picture shrunk to it when smaller.
   Canvas convert(const AVFrame& frame, int width, int height) {
+    if (isHdrFrame(frame)) return fromHdr(frame, width, height);
     // 4:2:0 pictures are shrunk in their own planes first, chroma straight
     // to the full output size, and turned into colour at that size. Done in
     // one step, swscale works each output pixel's chroma out through the
@@ -78,6 +82,18 @@ class FrameConverter {
   }
 
  private:
+  // HLG and PQ pictures are converted to SDR colours and shrunk in one pass.
+  Canvas fromHdr(const AVFrame& frame, int width, int height) {
+    const AVFrame& sdr = hdr_.convert(frame, width, height, AV_PIX_FMT_BGRA);
+    Canvas picture = Canvas::forOverwrite(width, height);
+    for (int y = 0; y < height; ++y) {
+      std::memcpy(picture.row(y), sdr.data[0] + static_cast<std::ptrdiff_t>(y) * sdr.linesize[0],
+                  static_cast<std::size_t>(width) * 4);
+    }
+    picture.markDirty();
+    return picture;
+  }
+
   static AVPixelFormat planesFor(AVPixelFormat format) {
     return format == AV_PIX_FMT_YUVJ420P ? AV_PIX_FMT_YUVJ444P : AV_PIX_FMT_YUV444P;
   }
@@ -180,6 +196,7 @@ class FrameConverter {
 
   std::vector<Kept> kept_;  // the most recently used first
   FramePtr planes_ = makeFrame();  // a shrunk picture's planes, reused
+  HdrToSdr hdr_;
 };
 
 // The coded picture carried to the display: the track's display matrix
@@ -293,6 +310,7 @@ class VideoReader {
     // latency or memory.
     decoder_ = openDecoder(*stream_, threads_);
     if (!decoder_) throw Failure("No frame at this time.");
+    hdrSignal_ = hdrSignalOf(*stream_);
   }
 
   // The frame showing at `seconds`, clamped as renderVideoFrame describes.
@@ -464,6 +482,7 @@ class VideoReader {
     while (!ended_) {
       const int received = avcodec_receive_frame(decoder_.get(), scratch_.get());
       if (received >= 0) {
+        adoptHdrSignal(*scratch_, hdrSignal_);
         const std::int64_t stamp = scratch_->best_effort_timestamp;
         if (stamp != AV_NOPTS_VALUE) decodedUpTo_ = std::max(decodedUpTo_, stamp * timeBase_);
         return true;
@@ -574,6 +593,7 @@ class VideoReader {
   std::vector<std::int64_t> passedOver_;  // stamps of packets decoded only if referred to
   std::set<std::int64_t> decodedStamps_;  // stamps of packets always decoded, since the last seek
   FrameConverter converter_;
+  std::optional<HdrSignal> hdrSignal_;
 };
 
 // Readers parked between calls, the most recently used first. A reader is

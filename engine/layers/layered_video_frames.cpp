@@ -31,11 +31,11 @@ LayeredVideoFrames::LayeredVideoFrames(std::span<const std::uint8_t> file, doubl
   decoder_ = openDecoder(stream);
   if (!decoder_) throw Failure(kDecodeFailed);
   tick_ = av_q2d(stream.time_base);
-  if (stream.codecpar->color_space != AVCOL_SPC_RGB) {
-    primaries_ = stream.codecpar->color_primaries;
-    transfer_ = stream.codecpar->color_trc;
-    matrix_ = stream.codecpar->color_space;
-  }
+  const ColourTags tags = outputColourTags(stream);
+  primaries_ = tags.primaries;
+  transfer_ = tags.transfer;
+  matrix_ = tags.matrix;
+  hdrSignal_ = hdrSignalOf(stream);
   drawer_ = std::make_unique<PictureDrawer>(width, height, std::move(fit), sourceRotation(stream));
   reader_->seekBefore(start);
 }
@@ -55,6 +55,7 @@ bool LayeredVideoFrames::decodeNext(const CancelToken& cancel) {
           frame->best_effort_timestamp != AV_NOPTS_VALUE ? frame->best_effort_timestamp : frame->pts;
       if (time == AV_NOPTS_VALUE) continue;
       frame->pts = time;
+      adoptHdrSignal(*frame, hdrSignal_);
       next_ = std::move(frame);
       return true;
     }

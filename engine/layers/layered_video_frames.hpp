@@ -4,9 +4,11 @@
 // 4:2:0, the frame showing at each asked time (the last one whose time is
 // at or before it; the first one before that).
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 
+#include "engine/color/hdr_signal.hpp"
 #include "engine/media/ffmpeg_handles.hpp"
 #include "engine/media/memory_io.hpp"
 #include "engine/transcode/cancel_token.hpp"
@@ -29,7 +31,8 @@ class LayeredVideoFrames {
   // The colour around a fitted picture (limited-range Y, U, V); black by default.
   void setPadding(std::array<std::uint8_t, 3> yuv) { drawer_->setPadding(yuv); }
 
-  // The colours of the source, for the encoder's tags.
+  // The colours of the pictures, for the encoder's tags (BT.709 for HDR
+  // sources, whose pictures are converted to SDR).
   AVColorPrimaries primaries() const { return primaries_; }
   AVColorTransferCharacteristic transfer() const { return transfer_; }
   AVColorSpace matrix() const { return matrix_; }
@@ -50,6 +53,7 @@ class LayeredVideoFrames {
   AVColorPrimaries primaries_ = AVCOL_PRI_UNSPECIFIED;
   AVColorTransferCharacteristic transfer_ = AVCOL_TRC_UNSPECIFIED;
   AVColorSpace matrix_ = AVCOL_SPC_UNSPECIFIED;
+  std::optional<HdrSignal> hdrSignal_;  // the source's, for frames that leave it out
 };
 
 }  // namespace corvelo

@@ -1,6 +1,7 @@
 #include "engine/transcode/picture_drawer.hpp"
 
 extern "C" {
+#include <libavutil/imgutils.h>
 #include <libavutil/pixdesc.h>
 }
 
@@ -8,6 +9,7 @@ extern "C" {
 #include <cstring>
 #include <new>
 
+#include "engine/color/hdr_signal.hpp"
 #include "engine/failure.hpp"
 #include "engine/transcode/picture_fit.hpp"
 #include "engine/transcode/plane_rotation.hpp"
@@ -71,6 +73,10 @@ void PictureDrawer::scaleInto(const AVFrame& source, AVFrame& target) {
     throw Failure("Video frames could not be resized.");
   }
 
+  if (isHdrFrame(source)) {
+    drawHdr(place.x, place.y, place.width, place.height, target);
+    return;
+  }
   const auto format = static_cast<AVPixelFormat>(cropped_->format);
   scaler_.reset(sws_getCachedContext(scaler_.release(), cropped_->width, cropped_->height, format, place.width,
                                      place.height, AV_PIX_FMT_YUV420P, SWS_BICUBIC, nullptr, nullptr, nullptr));
@@ -86,6 +92,21 @@ void PictureDrawer::scaleInto(const AVFrame& source, AVFrame& target) {
       target.data[1] + static_cast<std::ptrdiff_t>(place.y / 2) * target.linesize[1] + place.x / 2,
       target.data[2] + static_cast<std::ptrdiff_t>(place.y / 2) * target.linesize[2] + place.x / 2, nullptr};
   sws_scale(scaler_.get(), cropped_->data, cropped_->linesize, 0, cropped_->height, planes, target.linesize);
+  av_frame_unref(cropped_.get());
+}
+
+// HLG and PQ pictures are converted to SDR colours at the placed size in one
+// pass, then copied into place.
+void PictureDrawer::drawHdr(int x, int y, int width, int height, AVFrame& target) {
+  const AVFrame& sdr = hdr_.convert(*cropped_, width, height, AV_PIX_FMT_YUV420P);
+  if (width != target.width || height != target.height) fillPadding(target, padding_);
+  for (int plane = 0; plane < 3; ++plane) {
+    const int shift = plane == 0 ? 0 : 1;
+    av_image_copy_plane(target.data[plane] + static_cast<std::ptrdiff_t>(y >> shift) * target.linesize[plane] +
+                            (x >> shift),
+                        target.linesize[plane], sdr.data[plane], sdr.linesize[plane], (width + shift) >> shift,
+                        (height + shift) >> shift);
+  }
   av_frame_unref(cropped_.get());
 }
 

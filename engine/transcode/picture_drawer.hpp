@@ -1,11 +1,12 @@
 #pragma once
 // Draws decoded pictures into frames of the output size: fitted by the fit
 // rule with high-quality scaling, turned when a rotation has to go into the
-// pixels, and converted to 8-bit 4:2:0.
+// pixels, and converted to 8-bit 4:2:0 (HLG and PQ pictures to BT.709 SDR).
 #include <array>
 #include <cstdint>
 #include <string>
 
+#include "engine/color/hdr_to_sdr.hpp"
 #include "engine/media/ffmpeg_handles.hpp"
 
 namespace corvelo {
@@ -27,12 +28,14 @@ class PictureDrawer {
  private:
   void prepare(FramePtr& frame, int width, int height);
   void scaleInto(const AVFrame& source, AVFrame& target);
+  void drawHdr(int x, int y, int width, int height, AVFrame& target);
 
   int width_;
   int height_;
   std::string fit_;
   int rotation_;
   SwsPtr scaler_;
+  HdrToSdr hdr_;
   FramePtr cropped_;       // a cropped view of the source
   FramePtr unrotated_;     // the fitted picture before it is turned
   FramePtr output_;

@@ -11,6 +11,7 @@ extern "C" {
 #include <memory>
 #include <vector>
 
+#include "engine/color/hdr_signal.hpp"
 #include "engine/failure.hpp"
 #include "engine/media/memory_io.hpp"
 #include "engine/probe/container_format.hpp"
@@ -149,11 +150,10 @@ TranscodeResult transcode(std::span<const std::uint8_t> source, const MediaInspe
       settings.frameRate = stream.avg_frame_rate.num > 0 ? stream.avg_frame_rate : stream.r_frame_rate;
       settings.bitrate = job.videoBitrate;
       settings.globalHeader = muxer.wantsGlobalHeaders();
-      if (stream.codecpar->color_space != AVCOL_SPC_RGB) {
-        settings.primaries = stream.codecpar->color_primaries;
-        settings.transfer = stream.codecpar->color_trc;
-        settings.matrix = stream.codecpar->color_space;
-      }
+      const ColourTags tags = outputColourTags(stream);
+      settings.primaries = tags.primaries;
+      settings.transfer = tags.transfer;
+      settings.matrix = tags.matrix;
       auto reader = std::make_unique<TrackReader>(source, demuxer, videoIndex, origin);
       const double tick = av_q2d(stream.time_base);
       TrimWindow window;

@@ -26,6 +26,7 @@ VideoTrack::VideoTrack(std::unique_ptr<TrackReader> reader, CodecContextPtr deco
       decoder_(std::move(decoder)),
       window_(window),
       drawer_(std::move(drawer)),
+      hdrSignal_(hdrSignalOf(*reader_->stream())),
       alwaysDraw_(alwaysDraw),
       muxer_(muxer),
       packet_(makePacket()) {
@@ -54,6 +55,7 @@ void VideoTrack::receiveFrames(const CancelToken& cancel) {
     if (result == AVERROR_INVALIDDATA && ++damaged < kDamagedFramesInARow) continue;
     if (result < 0) throw Failure("Video decoding failed.");
     throwIfCancelled(cancel);
+    adoptHdrSignal(*frame, hdrSignal_);
     take(std::move(frame));
   }
 }
@@ -88,7 +90,7 @@ void VideoTrack::emit(AVFrame& frame, std::int64_t start, std::int64_t end) {
   const std::int64_t shownTo = std::min(end, window_.end) - window_.start;
   const AVCodecContext& encoder = encoder_->context();
   const bool squarePixels = frame.sample_aspect_ratio.num == 0 || frame.sample_aspect_ratio.num == frame.sample_aspect_ratio.den;
-  const bool asDecoded = !alwaysDraw_ && frame.format == AV_PIX_FMT_YUV420P && frame.width == encoder.width &&
+  const bool asDecoded = !alwaysDraw_ && frame.format == AV_PIX_FMT_YUV420P && !isHdrFrame(frame) && frame.width == encoder.width &&
                          frame.height == encoder.height && squarePixels;
   AVFrame* picture = asDecoded ? &frame : drawer_->draw(frame);
   encoder_->encode(*picture, shownFrom, shownTo - shownFrom);

@@ -3,7 +3,9 @@
 // trim start up to the trim end, each keeping its own duration (cut at the
 // window's edges), drawn to the output size when needed and encoded.
 #include <memory>
+#include <optional>
 
+#include "engine/color/hdr_signal.hpp"
 #include "engine/transcode/output_muxer.hpp"
 #include "engine/transcode/picture_drawer.hpp"
 #include "engine/transcode/track_pipeline.hpp"
@@ -41,6 +43,7 @@ class VideoTrack : public TrackPipeline {
   CodecContextPtr decoder_;
   TrimWindow window_;
   std::unique_ptr<PictureDrawer> drawer_;
+  std::optional<HdrSignal> hdrSignal_;  // the source's, for frames that leave it out
   bool alwaysDraw_;
   OutputMuxer& muxer_;
   AVStream* stream_ = nullptr;
