@@ -11,6 +11,7 @@
 #include "src/lib/cli_convert_args.hpp"
 #include "src/lib/cli_help.hpp"
 #include "src/lib/cli_output_format.hpp"
+#include "src/lib/cli_read_file.hpp"
 #include "src/lib/cli_run.hpp"
 
 namespace corvelo {
@@ -56,7 +57,7 @@ int runProbeCommand(const std::vector<std::string>& args) {
     std::cout << probeFactsJson(probed).dump(2) << "\n";
     return 0;
   } catch (const Failure& failure) {
-    std::cerr << failure.what() << "\n";
+    std::cerr << failureNamingFile(failure, args[0]) << "\n";
     return 1;
   }
 }

@@ -9,6 +9,7 @@
 #include "engine/image/picture_decoders.hpp"
 #include "engine/join/join_media.hpp"
 #include "src/lib/cli_help.hpp"
+#include "src/lib/cli_read_file.hpp"
 #include "src/lib/cli_run.hpp"
 
 namespace corvelo {
@@ -87,12 +88,8 @@ int runJoinCommand(const std::vector<std::string>& args) {
         CommandLineItem item = loadCommandLineItem(input, changes);
         items.push_back(JoinItem{item.source, item.settings});
       } catch (const Failure& failure) {
-        // Among many files, a picture that cannot be decoded is named, as it
-        // is when one fails while the join draws it.
-        if (auto named = namedDecodeFailure(failure.what(), std::filesystem::path(input).filename().string())) {
-          throw Failure(*named);
-        }
-        throw;
+        // Among many files, the failure names the one it is about.
+        throw FileNamedFailure(failureNamingFile(failure, input));
       }
     }
     ConversionResult result;
