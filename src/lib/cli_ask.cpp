@@ -43,7 +43,6 @@ struct Ask {
   bool confirmed = false;
 };
 
-std::string stemOf(const std::string& name) { return fs::path(name).stem().string(); }
 
 // Prints the processing log's lines as they are now, from `from` on.
 std::size_t printLog(const ActivityLog& log, std::size_t from) {
@@ -125,7 +124,7 @@ int runAsk(const Ask& ask, const CancelToken& cancel) {
         std::cout << "Used the first 6 seconds of your selection. Adjust Trim to choose up to 15 seconds.\n";
       }
       const std::string extension(outputFileType(probed.facts, settings).extension);
-      std::cout << writeCommandOutput(ask.out, stemOf(probed.file.name) + "-corvelo." + extension, *result.blob)
+      std::cout << writeCommandOutput(ask.out, commandOutputName(probed.file.name, extension), *result.blob)
                 << "\n";
       return 0;
     }
@@ -147,7 +146,7 @@ int runAsk(const Ask& ask, const CancelToken& cancel) {
     // The accepted test encode is the output: the same picture at the same
     // settings, already measured under the limit.
     const std::string extension(outputFileType(probed.facts, settings).extension);
-    std::cout << writeCommandOutput(ask.out, stemOf(probed.file.name) + "-corvelo." + extension, *test.encoded)
+    std::cout << writeCommandOutput(ask.out, commandOutputName(probed.file.name, extension), *test.encoded)
               << "\n";
     return 0;
   }
