@@ -1,6 +1,8 @@
 #include "src/lib/cli_ask.hpp"
 
+#include <cmath>
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <iostream>
 #include <optional>
@@ -96,6 +98,18 @@ int runAsk(const Ask& ask, const CancelToken& cancel) {
   ProbedSource probed = probeSource(readSource(ask.input));
   OutputSettings settings = settingsForNewItem(probed.facts, probed.notice).settings;
   const RequestPlan plan = interpretRequest(ask.request);
+  // Numbers the rules read but no output can have are refused before the
+  // note that would repeat them.
+  if (plan.target && !std::isfinite(*plan.target)) {
+    throw Failure("That size limit is too large to use; ask for one such as \"under 250 KB\" or \"under 8 MB\".");
+  }
+  if (const auto width = plan.patch.find("width"); width != plan.patch.end() && width->is_number() &&
+                                                   !(width->get<double>() >= 1)) {
+    char number[32];
+    std::snprintf(number, sizeof number, "%.15g", width->get<double>());
+    throw Failure("An output cannot be " + std::string(number) +
+                  " px wide; ask for a width of at least 1 px, such as \"800 px wide\".");
+  }
   std::cout << ruleMatchNote(plan) << "\n";
   const bool still = isStillImage(probed.facts);
 
@@ -199,7 +213,7 @@ int runAskCommand(const std::vector<std::string>& args) {
     requireOutputFolder(ask.out);
     InterruptCancels interrupts(cancel);
     return runAsk(ask, cancel);
-  });
+  }, cancel);
 }
 
 }  // namespace corvelo

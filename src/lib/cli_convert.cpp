@@ -37,7 +37,7 @@ int printEstimate(const std::string& input, const std::vector<nlohmann::json>& c
     InterruptCancels interrupts(cancel);
     std::cout << estimateJson(item.source, item.settings, at.value_or(item.settings.start), cancel).dump(2) << "\n";
     return 0;
-  });
+  }, cancel);
 }
 
 }  // namespace

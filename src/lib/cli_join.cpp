@@ -54,6 +54,12 @@ int runJoinCommand(const std::vector<std::string>& args) {
         std::cerr << "The --seconds value must be a number of seconds.\n" << commandUsage("join");
         return 2;
       }
+      // A picture shows for 0.1 to 10 seconds in a join.
+      if (*seconds < 0.1 || *seconds > 10) {
+        std::cerr << "--seconds " << args[i] << " is outside 0.1 to 10; give each picture 0.1 to 10 seconds.\n"
+                  << commandUsage("join");
+        return 2;
+      }
       imageSeconds = *seconds;
     } else if (arg == "--set" && hasValue) {
       if (!readSetArgument(args[++i], changes)) {
@@ -101,7 +107,7 @@ int runJoinCommand(const std::vector<std::string>& args) {
     clearProgress();
     std::cout << writeCommandOutput(out, "", *result.blob) << "\n";
     return 0;
-  });
+  }, cancel);
 }
 
 }  // namespace corvelo

@@ -128,12 +128,19 @@ void clearProgress() {
   if (::isatty(STDERR_FILENO)) std::fputs("\r\033[K", stderr);
 }
 
-int runReportingFailures(const std::function<int()>& work) {
+int runReportingFailures(const std::function<int()>& work, const CancelToken& interrupted) {
   try {
     return work();
-  } catch (const Cancelled& cancelled) {
-    std::cerr << "\n" << cancelled.what() << "\n";
-    return 130;
+  } catch (const Cancelled&) {
+    clearProgress();
+    // Only Ctrl+C (or a stop signal) cancels a command; any other
+    // cancellation is a stop nobody asked for.
+    if (interrupted.cancelled()) {
+      std::cerr << "Stopped by Ctrl+C before finishing; nothing was written.\n";
+      return 130;
+    }
+    std::cerr << "The work stopped before finishing and nothing was written; run the command again.\n";
+    return 1;
   } catch (const Failure& failure) {
     clearProgress();
     std::cerr << failure.what() << "\n";

@@ -60,8 +60,9 @@ ProgressCallback terminalProgress();
 void clearProgress();
 
 // Runs a command's work and answers its exit code: the work's own, 1 with
-// the sentence of a failure (or of the system), 130 when interrupted.
-int runReportingFailures(const std::function<int()>& work);
+// the sentence of a failure (or of the system), 130 when `interrupted` (the
+// token Ctrl+C raises) stopped it.
+int runReportingFailures(const std::function<int()>& work, const CancelToken& interrupted);
 
 // Fails with a sentence naming the folder when the folder that `out` writes
 // into is missing, as a missing export folder does in the window: the

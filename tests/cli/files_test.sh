@@ -14,7 +14,7 @@ head -c 3000 /dev/zero > damaged.mp4
 
 # A command that would wait on a pipe is stopped after 10 s: a timeout is a
 # failure of the row, not a hang of the test.
-run() { timeout -s KILL 10 "$corvelo" "$@" 2>&1 >/dev/null; }
+run() { timeout -s KILL 10 "$corvelo" "$@" 2>&1 >/dev/null | head -1; }
 
 pipe="pipe.png is not a regular file (it is a pipe, socket or device); name a regular file."
 while IFS='#' read -r description expected args; do
@@ -38,6 +38,9 @@ layer without a kind#Give each layer a kind: text, image, subtitles or audio.#co
 output name of 254 bytes#The output name is 254 bytes long; use up to 240 bytes without control characters or any of < > : " \\ | ? *.#convert photo.png -o $(printf 'a%.0s' {1..250}).png
 output name with a line break#The output name holds a line break; use up to 240 bytes without control characters or any of < > : " \\ | ? *.#convert photo.png -o \$'a\nb.png'
 join output name with a line break#The output name holds a line break; use up to 240 bytes without control characters or any of < > : " \\ | ? *.#join photo.png photo.png -o \$'a\nb.mp4'
+join with pictures shown 0 seconds#--seconds 0 is outside 0.1 to 10; give each picture 0.1 to 10 seconds.#join photo.png photo.png -o out.mp4 --seconds 0
+ask for 0 px wide#An output cannot be 0 px wide; ask for a width of at least 1 px, such as "800 px wide".#ask photo.png "export as png at 0 px wide" -o out.png
+ask for a limit too large to hold#That size limit is too large to use; ask for one such as "under 250 KB" or "under 8 MB".#ask photo.png "under $(printf '9%.0s' {1..400}) KB" -o out.png
 output name of a device#The output name CON is a reserved device name; choose another name, such as CON-1.png.#convert photo.png -o CON.png
 EOF
 check "no row wrote anything" "no" "$(compgen -G 'out.*' >/dev/null || [[ -e CON.png ]] && echo yes || echo no)"
