@@ -12,6 +12,7 @@
 #include <cctype>
 #include <deque>
 #include <list>
+#include <system_error>
 #include <iostream>
 #include <limits>
 #include <thread>
@@ -440,8 +441,21 @@ void HttpServer::Impl::accept() {
   });
 }
 
+namespace {
+std::unique_ptr<HttpServer::Impl> listening(std::uint16_t port, HeadCheck check, HttpHandler handler,
+                                            HttpLimits limits) {
+  try {
+    return std::make_unique<HttpServer::Impl>(port, std::move(check), std::move(handler), limits);
+  } catch (const boost::system::system_error& error) {
+    // The standard form, which callers turn into their sentence ("port …
+    // cannot be used (Address already in use)").
+    throw std::system_error(error.code().value(), std::system_category(), "listen");
+  }
+}
+}  // namespace
+
 HttpServer::HttpServer(std::uint16_t port, HeadCheck check, HttpHandler handler, HttpLimits limits)
-    : impl_(std::make_unique<Impl>(port, std::move(check), std::move(handler), limits)) {}
+    : impl_(listening(port, std::move(check), std::move(handler), limits)) {}
 
 HttpServer::~HttpServer() = default;
 
