@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include <gtest/gtest.h>
+#include <webp/encode.h>
 
 #include "engine/failure.hpp"
 #include "engine/image/image_inspection.hpp"
@@ -153,6 +154,29 @@ TEST_F(StillImageDecode, CutsAvifToItsCleanApertureBeforeTurningIt) {
     ASSERT_EQ(picture.height(), c.height);
     expectRedAndBlue(picture, c.red, c.blue, 12);
   }
+}
+
+// A lossless WebP whose header says it has no alpha shows opaque, as
+// libwebp's colour output does, even where its pixels carry alpha zero (as
+// a palette index past the palette does).
+TEST_F(StillImageDecode, WebpWithoutAlphaInItsHeaderIsOpaque) {
+  const std::uint8_t rgba[] = {255, 0, 0, 255, 0, 255, 0, 0};  // red, then transparent green
+  std::uint8_t* encoded = nullptr;
+  const std::size_t size = WebPEncodeLosslessRGBA(rgba, 2, 1, 8, &encoded);
+  ASSERT_GT(size, 25u);
+  Bytes withAlpha(encoded, encoded + size);
+  WebPFree(encoded);
+  // The simple lossless layout: "RIFF", size, "WEBP", "VP8L", size, 0x2F,
+  // then 14 + 14 bits of size and the alpha bit.
+  ASSERT_EQ(std::string(withAlpha.begin() + 12, withAlpha.begin() + 16), "VP8L");
+  Bytes saysOpaque = withAlpha;
+  saysOpaque[24] &= static_cast<std::uint8_t>(~0x10);
+  const Canvas kept = loadImage(mediaFile("a.webp", withAlpha, "image/webp"));
+  EXPECT_EQ(pixelAt(kept, 1, 0).a, 0);
+  const Canvas opaque = loadImage(mediaFile("b.webp", saysOpaque, "image/webp"));
+  EXPECT_EQ(pixelAt(opaque, 0, 0), kRed);
+  // The encoder keeps no colour under full transparency: black, opaque.
+  EXPECT_EQ(pixelAt(opaque, 1, 0), (Rgba{0, 0, 0, 255}));
 }
 
 TEST_F(StillImageDecode, DecodesHeicAndNamesTheHeicFailure) {
