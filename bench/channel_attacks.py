@@ -8,10 +8,12 @@ CPU time, and whether the open page's workspace kept its item.
     python3 bench/channel_attacks.py build/corvelo
 """
 import os
+import re
 import socket
 import subprocess
 import sys
 import time
+import urllib.request
 
 from serve_session import ServeSession
 
@@ -88,6 +90,12 @@ def main():
         ("200 MB upload with a foreign Host",
          f"POST /upload?name=a.mp4&page={page} HTTP/1.1\r\nHost: evil.example\r\n{key}{octets}"
          f"Content-Length: {mb200}\r\n\r\n", mb200),
+        ("100 MB + 1 byte upload with the cookie",
+         f"POST /upload?name=a.mp4&page={page} HTTP/1.1\r\n{own}{key}{octets}Content-Length: 104857601\r\n\r\n",
+         104857601),
+        ("10 MB image-edit form, no provider",
+         f"POST /api/corvelo/image-edit HTTP/1.1\r\n{own}{key}Content-Type: multipart/form-data; boundary=b\r\n"
+         "Content-Length: 10000000\r\n\r\n", 10000000),
         ("200 MB upload with the cookie",
          f"POST /upload?name=a.mp4&page={page} HTTP/1.1\r\n{own}{key}{octets}Content-Length: {mb200}\r\n\r\n", mb200),
         ("two Host headers, own first",
@@ -171,6 +179,37 @@ def main():
     print(f"{len(idle)} idle connections at 1,024 files: server CPU {busy * 100:.0f} % over 2 s; "
           f"a proper request answered after {answered:.3f} s")
     for connection in idle:
+        connection.close()
+    server.stop()
+
+    # 300 connections that ask for the page's script over and over and never
+    # read the answers: their writes stall with full socket buffers.
+    server = ServeSession(BIN)
+    page = server.open_page()
+    with urllib.request.urlopen(f"http://{server.host}/", timeout=10) as answer:
+        script = re.search(r'src="([^"]+\.js)"', answer.read().decode())[1]
+    ask = f"GET {script} HTTP/1.1\r\nHost: {server.host}\r\n\r\n".encode()
+    stalled = []
+    for _ in range(300):
+        connection = socket.socket()
+        connection.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)  # small: the writes stall at once
+        connection.connect(("127.0.0.1", server.port))
+        connection.setblocking(False)
+        try:
+            for _ in range(50):
+                connection.send(ask)
+        except BlockingIOError:
+            pass
+        stalled.append(connection)
+    time.sleep(1)
+    waits = []
+    for _ in range(5):
+        start = time.monotonic()
+        server.call(f"/ipc/getState?page={page}")
+        waits.append(time.monotonic() - start)
+    print(f"300 connections not reading their answers: proper requests answered after "
+          f"{', '.join(f'{wait * 1000:.0f}' for wait in waits)} ms")
+    for connection in stalled:
         connection.close()
     server.stop()
 

@@ -73,10 +73,9 @@ GifSource::GifSource(std::span<const std::uint8_t> view, bool exactTiming) : ser
   frameEnds_.reserve(file_.frames.size());
   for (const GifFrameRecord& frame : file_.frames) {
     area += static_cast<std::int64_t>(frame.width) * frame.height;
-    if (frame.width < 1 || frame.height < 1 || frame.left + frame.width > file_.width ||
-        frame.top + frame.height > file_.height || area > GifSourceLimits::framePixels) {
-      invalidFrames();
-    }
+    // A frame may reach past the logical screen: browsers and other
+    // decoders show the part on the screen, and so do we (see visiblePart).
+    if (frame.width < 1 || frame.height < 1 || area > GifSourceLimits::framePixels) invalidFrames();
     end += frame.delay < 2 && !exactTiming ? 0.1 : frame.delay / 100.0;
     frameEnds_.push_back(end);
     anyTransparent = anyTransparent || frame.transparentIndex >= 0;
@@ -104,10 +103,20 @@ std::uint64_t GifSource::framesDecoded() const {
 
 void GifSource::clearBuffer() { std::fill(buffer_.begin(), buffer_.end(), clearWord_); }
 
+GifSource::ScreenPart GifSource::visiblePart(const GifFrameRecord& frame) const {
+  // Positions are unsigned 16-bit numbers: only the right and bottom edges
+  // can pass the screen's.
+  const int left = std::min(frame.left, file_.width);
+  const int top = std::min(frame.top, file_.height);
+  return {left, top, std::min(frame.left + frame.width, file_.width) - left,
+          std::min(frame.top + frame.height, file_.height) - top};
+}
+
 void GifSource::clearRect(const GifFrameRecord& frame) {
-  for (int y = frame.top; y < frame.top + frame.height; ++y) {
-    std::uint32_t* row = buffer_.data() + static_cast<std::size_t>(y) * file_.width + frame.left;
-    std::fill(row, row + frame.width, clearWord_);
+  const ScreenPart part = visiblePart(frame);
+  for (int y = part.top; y < part.top + part.height; ++y) {
+    std::uint32_t* row = buffer_.data() + static_cast<std::size_t>(y) * file_.width + part.left;
+    std::fill(row, row + part.width, clearWord_);
   }
 }
 
@@ -116,10 +125,10 @@ void GifSource::undo(int frameIndex) {
   if (frame.disposal == 2) {
     clearRect(frame);
   } else if (frame.disposal == 3 && hasSaved_) {
-    for (int y = 0; y < frame.height; ++y) {
-      std::memcpy(buffer_.data() + static_cast<std::size_t>(frame.top + y) * file_.width + frame.left,
-                  saved_.data() + static_cast<std::size_t>(y) * frame.width,
-                  static_cast<std::size_t>(frame.width) * 4);
+    const ScreenPart part = visiblePart(frame);
+    for (int y = 0; y < part.height; ++y) {
+      std::memcpy(buffer_.data() + static_cast<std::size_t>(part.top + y) * file_.width + part.left,
+                  saved_.data() + static_cast<std::size_t>(y) * part.width, static_cast<std::size_t>(part.width) * 4);
     }
   }
 }
@@ -128,14 +137,17 @@ void GifSource::composite(int frameIndex, std::span<const std::uint8_t> bytes) {
   const GifFrameRecord& frame = file_.frames[static_cast<std::size_t>(frameIndex)];
   const auto frameWidth = static_cast<std::size_t>(frame.width);
 
+  const ScreenPart part = visiblePart(frame);
+
   // Only the frame's own rectangle changes while it shows, so that is all
   // a later "restore previous" needs back.
   hasSaved_ = frame.disposal == 3;
   if (hasSaved_) {
-    saved_.resize(frameWidth * static_cast<std::size_t>(frame.height));
-    for (int y = 0; y < frame.height; ++y) {
-      std::memcpy(saved_.data() + static_cast<std::size_t>(y) * frameWidth,
-                  buffer_.data() + static_cast<std::size_t>(frame.top + y) * file_.width + frame.left, frameWidth * 4);
+    const auto partWidth = static_cast<std::size_t>(part.width);
+    saved_.resize(partWidth * static_cast<std::size_t>(part.height));
+    for (int y = 0; y < part.height; ++y) {
+      std::memcpy(saved_.data() + static_cast<std::size_t>(y) * partWidth,
+                  buffer_.data() + static_cast<std::size_t>(part.top + y) * file_.width + part.left, partWidth * 4);
     }
   }
 
@@ -158,10 +170,12 @@ void GifSource::composite(int frameIndex, std::span<const std::uint8_t> bytes) {
   for (std::size_t stored = 0; stored < rows.size(); ++stored) {
     const std::size_t first = stored * frameWidth;
     if (first >= decoded) break;
-    const std::size_t count = std::min(frameWidth, decoded - first);
+    // Rows and columns past the screen are decoded but not drawn.
+    if (rows[stored] >= part.height) continue;
+    const std::size_t count = std::min({frameWidth, decoded - first, static_cast<std::size_t>(part.width)});
     const std::uint8_t* source = indices_.data() + first;
     std::uint32_t* target =
-        buffer_.data() + static_cast<std::size_t>(frame.top + rows[stored]) * file_.width + frame.left;
+        buffer_.data() + static_cast<std::size_t>(frame.top + rows[stored]) * file_.width + part.left;
     for (std::size_t x = 0; x < count; ++x) {
       const int index = source[x];
       if (index != transparent) target[x] = palette[index];

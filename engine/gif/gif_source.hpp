@@ -51,6 +51,11 @@ class GifSource {
 
  private:
   void clearBuffer();
+  // The part of a frame's rectangle that lies on the logical screen.
+  struct ScreenPart {
+    int left, top, width, height;
+  };
+  ScreenPart visiblePart(const GifFrameRecord& frame) const;
   void clearRect(const GifFrameRecord& frame);
   void undo(int frameIndex);
   void composite(int frameIndex, std::span<const std::uint8_t> bytes);

@@ -200,8 +200,6 @@ TEST(GifSource, RefusesBadAndOversizedFiles) {
       {"empty screen", manyFrames(1, 0, 5, rect(0, 0, 1, 1, 0)), limits},
       {"screen over 4 megapixels", manyFrames(1, 2001, 2000, rect(0, 0, 1, 1, 0)), limits},
       {"601 frames", manyFrames(601, 2, 2, rect(0, 0, 1, 1, 0)), limits},
-      {"frame past the right edge", gifOf(4, 4, {rect(3, 0, 2, 1, 0)}), frames},
-      {"frame past the bottom", gifOf(4, 4, {rect(0, 0, 1, 1, 0), rect(0, 4, 1, 1, 0)}), frames},
       {"frame of no width", gifOf(4, 4, {rect(0, 0, 0, 1, 0)}), frames},
       {"over 160 million frame pixels", manyFrames(41, 2000, 2000, nothing), frames},
   };
@@ -211,6 +209,23 @@ TEST(GifSource, RefusesBadAndOversizedFiles) {
   }
   EXPECT_EQ(failureOf(manyFrames(600, 2, 2, rect(0, 0, 1, 1, 0))), "read");
   EXPECT_EQ(failureOf(manyFrames(40, 2000, 2000, nothing)), "read");
+}
+
+// Frames may reach past the logical screen (browsers and other decoders show
+// such files): the part on the screen is drawn, the rest decoded and dropped,
+// and disposal works on the part on the screen.
+TEST(GifSource, ClipsFramesThatReachPastTheScreen) {
+  TestGifFrame wide = rect(2, 1, 4, 2, 0);  // 2 columns past the right edge, rows 1–2
+  for (std::size_t i = 0; i < wide.indices.size(); ++i) wide.indices[i] = static_cast<std::uint8_t>(i % 4 == 0 ? 1 : 0);
+  TestGifFrame tall = rect(0, 2, 1, 5, 2, 3);  // 3 rows past the bottom, restored afterwards
+  tall.interlaced = true;
+  TestGifFrame far = rect(7, 9, 3, 3, 2);  // wholly off the screen
+  const MediaFile file = test::mediaFile("a.gif", gifOf(4, 4, {wide, tall, far}));
+  GifSource source(file.bytes, false);
+  const Rgba W = kWhite, R = kRed, G = kGreen, B = kBlue;
+  EXPECT_THAT(shown(source, 0), ElementsAre(W, W, W, W, W, W, G, R, W, W, G, R, W, W, W, W));
+  EXPECT_THAT(shown(source, 1), ElementsAre(W, W, W, W, W, W, G, R, B, W, G, R, B, W, W, W));
+  EXPECT_THAT(shown(source, 2), ElementsAre(W, W, W, W, W, W, G, R, W, W, G, R, W, W, W, W));
 }
 
 TEST(GifSource, ScreenWiderThanACanvasFailsToDrawPlainly) {

@@ -20,4 +20,17 @@ AvifDecoderPtr parseAvif(std::span<const std::uint8_t> bytes) {
   return decoder;
 }
 
+std::optional<avifCropRect> avifCleanAperture(const avifImage& image) {
+  avifCropRect rect{0, 0, image.width, image.height};
+  if (!(image.transformFlags & AVIF_TRANSFORM_CLAP)) return rect;
+  avifDiagnostics diagnostics;
+  avifDiagnosticsClearError(&diagnostics);
+  if (!avifCropRectConvertCleanApertureBox(&rect, &image.clap, image.width, image.height, image.yuvFormat,
+                                           &diagnostics) ||
+      rect.width == 0 || rect.height == 0) {
+    return std::nullopt;
+  }
+  return rect;
+}
+
 }  // namespace corvelo

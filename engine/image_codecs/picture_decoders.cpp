@@ -89,6 +89,11 @@ FrameSize readPictureSize(std::span<const std::uint8_t> bytes) {
 }
 
 std::optional<std::string> namedDecodeFailure(const char* failure, const std::string& fileName) {
+  // The page's HEIC sentence speaks of browsers; away from the page, say
+  // what the user can do.
+  if (std::strcmp(failure, kHeicUndecodableText) == 0) {
+    return "Corvelo cannot decode the HEIC photo " + fileName + "; convert it to JPEG with another program first.";
+  }
   if (std::strcmp(failure, kUndecodableText) != 0) return std::nullopt;
   return "The source image " + fileName + " could not be decoded.";
 }

@@ -14,6 +14,9 @@
 namespace corvelo {
 
 inline constexpr const char* kUndecodableText = "The source image could not be decoded.";
+// The page's sentence for a HEIC photo that no decoder here takes.
+inline constexpr const char* kHeicUndecodableText =
+    "This browser cannot decode this HEIC photo. Try current Safari on iPhone or Mac, or use a JPEG copy.";
 
 // That failure naming the file, for a picture among many (joins); nothing
 // when `failure` is another one.

@@ -32,8 +32,7 @@ DecodedStillImage decodeStillImage(const MediaFile* file, const MediaFile& refer
     if (file->mimeType == "image/webp") return decodeOnCodecWorker(*file, "webp");
     if (file->mimeType == "image/avif") return decodeOnCodecWorker(*file, "avif");
     if (file->mimeType == "image/heic" || file->mimeType == "image/heif") {
-      throw Failure(
-          "This browser cannot decode this HEIC photo. Try current Safari on iPhone or Mac, or use a JPEG copy.");
+      throw Failure(kHeicUndecodableText);
     }
     throw;
   }

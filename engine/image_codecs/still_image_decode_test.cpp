@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include <gtest/gtest.h>
+#include <webp/encode.h>
 
 #include "engine/failure.hpp"
 #include "engine/image_codecs/image_inspection.hpp"
@@ -109,6 +110,75 @@ TEST_F(StillImageDecode, TurnsAvifUprightByItsRotationProperty) {
   expectRedAndBlue(picture, {4, 13}, {4, 2}, 12);  // a quarter turn anticlockwise
 }
 
+// The clean aperture (clap) is a crop the picture is shown with: libavif
+// converts it to a rectangle, libheif rounds one libavif calls invalid.
+TEST_F(StillImageDecode, CutsAvifToItsCleanApertureBeforeTurningIt) {
+  if (!test::haveTool("avifenc")) GTEST_SKIP() << "avifenc is not installed";
+  ASSERT_FALSE(makeMedia(folder, "halves.png", test::kOpaqueHalvesSource).empty());
+  auto encode = [&](const std::string& options, const std::string& name) {
+    EXPECT_TRUE(test::runTool("avifenc -s 10 --min 0 --max 0 --yuv 444 " + options + " '" + folder / "halves.png" +
+                              "' '" + folder / name + "'"));
+    return test::readBytes(folder / name);
+  };
+  // The crop's fields: width, height, horizontal and vertical offset of its
+  // centre, each a numerator and a denominator.
+  auto withClapField = [](Bytes bytes, int field, std::int32_t value) {
+    const std::string text(bytes.begin(), bytes.end());
+    const std::size_t at = text.find("clap") + 4 + static_cast<std::size_t>(field) * 4;
+    for (int i = 0; i < 4; ++i) bytes[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(value >> (24 - 8 * i));
+    return bytes;
+  };
+  const Bytes cropped = encode("--crop 4,2,8,4", "cropped.avif");
+  struct Case {
+    const char* name;
+    Bytes bytes;
+    int width, height;
+    std::pair<int, int> red, blue;
+  };
+  const Case cases[] = {
+      {"a crop of the middle", cropped, 8, 4, {1, 2}, {6, 2}},
+      {"cropped, then turned a quarter", encode("--crop 4,2,8,4 --irot 1", "turned.avif"), 4, 8, {2, 6}, {2, 1}},
+      // Off the pixel grid by half a pixel: libheif rounds it, as other viewers do.
+      {"a fractional offset", withClapField(withClapField(cropped, 4, -1), 5, 2), 8, 4, {1, 2}, {6, 2}},
+      // Wider than the picture: no viewer agrees on it, so it is ignored, as libavif ignores it.
+      {"a crop wider than the picture", withClapField(cropped, 0, 100), 16, 8, {2, 4}, {13, 4}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const MediaFile file = mediaFile("crop.avif", c.bytes, "image/avif");
+    const FrameSize size = readStillImageSize(file);
+    EXPECT_EQ(size.width, c.width);
+    EXPECT_EQ(size.height, c.height);
+    const Canvas picture = loadImage(file);
+    ASSERT_EQ(picture.width(), c.width);
+    ASSERT_EQ(picture.height(), c.height);
+    expectRedAndBlue(picture, c.red, c.blue, 12);
+  }
+}
+
+// A lossless WebP whose header says it has no alpha shows opaque, as
+// libwebp's colour output does, even where its pixels carry alpha zero (as
+// a palette index past the palette does).
+TEST_F(StillImageDecode, WebpWithoutAlphaInItsHeaderIsOpaque) {
+  const std::uint8_t rgba[] = {255, 0, 0, 255, 0, 255, 0, 0};  // red, then transparent green
+  std::uint8_t* encoded = nullptr;
+  const std::size_t size = WebPEncodeLosslessRGBA(rgba, 2, 1, 8, &encoded);
+  ASSERT_GT(size, 25u);
+  Bytes withAlpha(encoded, encoded + size);
+  WebPFree(encoded);
+  // The simple lossless layout: "RIFF", size, "WEBP", "VP8L", size, 0x2F,
+  // then 14 + 14 bits of size and the alpha bit.
+  ASSERT_EQ(std::string(withAlpha.begin() + 12, withAlpha.begin() + 16), "VP8L");
+  Bytes saysOpaque = withAlpha;
+  saysOpaque[24] &= static_cast<std::uint8_t>(~0x10);
+  const Canvas kept = loadImage(mediaFile("a.webp", withAlpha, "image/webp"));
+  EXPECT_EQ(pixelAt(kept, 1, 0).a, 0);
+  const Canvas opaque = loadImage(mediaFile("b.webp", saysOpaque, "image/webp"));
+  EXPECT_EQ(pixelAt(opaque, 0, 0), kRed);
+  // The encoder keeps no colour under full transparency: black, opaque.
+  EXPECT_EQ(pixelAt(opaque, 1, 0), (Rgba{0, 0, 0, 255}));
+}
+
 TEST_F(StillImageDecode, DecodesHeicAndNamesTheHeicFailure) {
   const Bytes heic = makeHeic();
   if (heic.empty()) GTEST_SKIP() << "this libheif cannot encode HEVC";
@@ -197,7 +267,7 @@ TEST(OutsideStillImages, DecodeUprightWithTheirSizeAndAlpha) {
   };
   const Case cases[] = {
       {"avif-alpha-two-ipma.avif", "avif", 128, 128},     // alpha properties in two ipma boxes
-      {"avif-odd-crop-offset.avif", "avif", 722, 1024},   // fractional clean-aperture offset
+      {"avif-odd-crop-offset.avif", "avif", 385, 330},    // fractional clean-aperture offset, cropped
       {"avif-no-pixi.avif", "avif", 800, 533},            // no pixi property
       {"heic-brands-mif1-heic-hevc.heic", "heic", 1280, 854},  // a still photo that also lists hevc
   };

@@ -54,15 +54,25 @@ Canvas decodeWebpPicture(std::span<const std::uint8_t> bytes) {
   WebPDecoderConfig config;
   const WebPData frame = readFeatures(bytes, config);
   Canvas picture(config.input.width, config.input.height);
-  config.output.colorspace = MODE_bgrA;  // premultiplied B, G, R, A: the canvas layout
+  // A file that says it has no alpha is opaque, whatever its pixels carry
+  // (a lossless palette index past the palette reads as transparent black):
+  // libwebp's own colour output, without alpha, shows such pixels opaque.
+  const bool opaque = !config.input.has_alpha;
+  config.output.colorspace = opaque ? MODE_BGRA : MODE_bgrA;  // premultiplied B, G, R, A: the canvas layout
   config.output.is_external_memory = 1;
   config.output.u.RGBA.rgba = picture.row(0);
   config.output.u.RGBA.stride = picture.stride();
   config.output.u.RGBA.size = static_cast<std::size_t>(picture.stride()) * picture.height();
   const VP8StatusCode status = WebPDecode(frame.bytes, frame.size, &config);
   WebPFreeDecBuffer(&config.output);
-  picture.markDirty();
   if (status != VP8_STATUS_OK) throw Failure(kUndecodableText);
+  if (opaque) {
+    for (int y = 0; y < picture.height(); ++y) {
+      std::uint8_t* row = picture.row(y);
+      for (int x = 0; x < picture.width(); ++x) row[x * 4 + 3] = 255;
+    }
+  }
+  picture.markDirty();
   return picture;
 }
 

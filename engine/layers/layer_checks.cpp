@@ -61,6 +61,14 @@ void validateLayers(const std::vector<Layer>& layers) {
 void validateLayers(const std::vector<nlohmann::json>& records) {
   if (records.size() > kMaxLayers) throw Failure("Use at most 12 layers.");
   validateLayers(readLayers(records));
+  // Text given as a list or a number would read as no text and draw nothing.
+  for (const nlohmann::json& record : records) {
+    const auto text = record.is_object() ? record.find("text") : record.end();
+    if (record.is_object() && record.value("kind", std::string()) == "text" && text != record.end() &&
+        !text->is_string() && !text->is_null()) {
+      throw Failure("Write a text layer's text as one piece of text, with line breaks between its lines.");
+    }
+  }
 }
 
 }  // namespace corvelo

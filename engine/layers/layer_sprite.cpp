@@ -1,10 +1,12 @@
 #include "engine/layers/layer_sprite.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <vector>
 
 #include "engine/color/color_edit.hpp"
+#include "engine/failure.hpp"
 #include "engine/layers/anchor_position.hpp"
 #include "engine/layers/cairo_handles.hpp"
 #include "engine/layers/shadow_blur.hpp"
@@ -15,6 +17,16 @@ namespace {
 
 constexpr double kLinePitch = 1.2;        // line pitch ÷ font size
 constexpr double kManualWidthShare = 0.94;  // widest a manual line may be, of the frame width
+// Text shrunk to fit below this many pixels per letter height shows as
+// specks or not at all; such a layer is refused rather than dropped.
+constexpr double kSmallestDrawnText = 2;
+// A line longer than this cannot show at that size on any frame (16,384
+// pixels at most), and measuring it would only overflow.
+constexpr std::size_t kLongestDrawnLine = 20'000;
+
+[[noreturn]] void textTooLong() {
+  throw Failure("This text is too long to show in the frame; shorten it, or spread subtitle cues over time.");
+}
 
 // Pixel bounds on the frame, grown by rectangles and then clipped to it.
 struct Bounds {
@@ -57,6 +69,7 @@ struct LinePlacement {
   std::vector<cairo_matrix_t> lines;
   double blur = 0;
   double scale = 1;  // how much a pixel of line space grows on the frame, at most
+  double letterScale = 1;  // how much the letters shrink, along their narrower side
 };
 
 LinePlacement placeLines(const Layer& layer, const TextLines& lines, double s, int W, int H) {
@@ -82,12 +95,14 @@ LinePlacement placeLines(const Layer& layer, const TextLines& lines, double s, i
     }
     placement.blur = s * k / 5;
     placement.scale = k;
+    placement.letterScale = k;
   } else {
     const double cx = W * layer.x / 100;
     const double cy = H * layer.y / 100;
     for (std::size_t i = 0; i < n; ++i) {
       const double w = lines.width(i);
       const double squeeze = w > kManualWidthShare * W ? kManualWidthShare * W / w : 1;
+      placement.letterScale = std::min(placement.letterScale, squeeze);
       const double middle = cy + (static_cast<double>(i) - (static_cast<double>(n) - 1) / 2) * pitch;
       cairo_matrix_t m;
       cairo_matrix_init(&m, squeeze, 0, 0, 1, cx - w * squeeze / 2, middle - lines.height(i) / 2);
@@ -124,10 +139,19 @@ void paintLines(cairo_t* cr, const TextLines& lines, const LinePlacement& placem
 }  // namespace
 
 LayerSprite textSprite(const Layer& layer, std::string_view text, int W, int H) {
+  for (std::size_t from = 0; from < text.size();) {
+    const std::size_t end = std::min(text.find('\n', from), text.size());
+    if (end - from > kLongestDrawnLine) textTooLong();
+    from = end + 1;
+  }
   const double s = H * layer.size / 100;
   const TextLines lines(text, s);
-  if (lines.empty()) return {};
+  bool blank = true;
+  for (const char c : text) blank = blank && std::isspace(static_cast<unsigned char>(c));
+  if (blank) return {};
+  if (lines.empty() || !std::isfinite(lines.widest())) textTooLong();
   const LinePlacement placement = placeLines(layer, lines, s, W, H);
+  if (s * placement.letterScale < kSmallestDrawnText) textTooLong();
   const double outlineWidth = layer.kind == LayerKind::text && layer.outline ? std::max(2.0, s / 8) : 0;
 
   // Glyphs may reach a little outside their logical box; the outline and

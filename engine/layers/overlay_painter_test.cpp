@@ -9,6 +9,7 @@
 #include "engine/failure.hpp"
 #include "engine/image_codecs/image_encoding.hpp"
 #include "engine/layers/anchor_position.hpp"
+#include "engine/layers/layer_checks.hpp"
 
 namespace corvelo {
 namespace {
@@ -124,6 +125,54 @@ TEST(OverlayPainter, ScalesWideTextToFit) {
   EXPECT_EQ(squeezed.bottom - squeezed.top, plain.bottom - plain.top);
   EXPECT_NEAR(plain.centreX(), 320, 2);
   EXPECT_NEAR((plain.top + plain.bottom) / 2.0, 180, 6);
+}
+
+// Text that cannot show at a size anyone could see is refused with a
+// sentence, never painted as nothing; text that fits after shrinking is drawn.
+TEST(OverlayPainter, RefusesTextTooLongToSeeAndDrawsWhatFits) {
+  const std::string tooLong = "This text is too long to show in the frame; shorten it, or spread subtitle cues over time.";
+  json cues = textLayer("");
+  cues["kind"] = "subtitles";
+  cues["cues"] = json::array();
+  for (int i = 0; i < 5000; ++i) cues["cues"].push_back({{"start", 0}, {"end", 5}, {"text", "cue " + std::to_string(i)}});
+  std::string hundredKilobytes;
+  while (hundredKilobytes.size() < 100'000) hundredKilobytes += "a line of plain words\n";
+  json manualLine = textLayer(std::string(999'000, 'A'), nullptr);
+  struct Case {
+    const char* name;
+    json layer;
+    std::string failure;  // empty: drawn
+  };
+  const Case cases[] = {
+      {"a line of 999,000 letters", textLayer(std::string(999'000, 'A')), tooLong},
+      {"the same line placed by hand", manualLine, tooLong},
+      {"100 KB of text", textLayer(hundredKilobytes), tooLong},
+      {"5,000 cues at once", cues, tooLong},
+      {"a line of 200 letters, shrunk", textLayer(std::string(200, 'A')), ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string failure;
+    Canvas canvas(640, 360);
+    try {
+      canvas = painted({c.layer}, 1);
+    } catch (const Failure& thrown) {
+      failure = thrown.what();
+    }
+    EXPECT_EQ(failure, c.failure);
+    if (c.failure.empty()) {
+      EXPECT_TRUE(inkOf(canvas).any());
+    }
+  }
+  // Text as a list reads as no text at all: refused before anything runs.
+  json listed = textLayer("");
+  listed["text"] = json::array({"hello", "world"});
+  try {
+    validateLayers(std::vector<json>{listed});
+    ADD_FAILURE() << "accepted";
+  } catch (const Failure& failure) {
+    EXPECT_STREQ(failure.what(), "Write a text layer's text as one piece of text, with line breaks between its lines.");
+  }
 }
 
 TEST(OverlayPainter, DrawsLayersWhileActiveAndCuesByTheirTimes) {

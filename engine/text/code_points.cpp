@@ -51,4 +51,28 @@ std::string trimmedText(std::string_view text) {
                                         points.begin() + static_cast<std::ptrdiff_t>(end)));
 }
 
+std::string withoutBidiControls(std::string_view text) {
+  std::string kept;
+  kept.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto byte = [&](std::size_t at) { return at < text.size() ? static_cast<unsigned char>(text[at]) : 0u; };
+    if (byte(i) == 0xD8 && byte(i + 1) == 0x9C) {  // U+061C
+      ++i;
+      continue;
+    }
+    if (byte(i) == 0xE2) {
+      const unsigned second = byte(i + 1);
+      const unsigned third = byte(i + 2);
+      const bool control = (second == 0x80 && (third == 0x8E || third == 0x8F || (third >= 0xAA && third <= 0xAE))) ||
+                           (second == 0x81 && third >= 0xA6 && third <= 0xA9);
+      if (control) {
+        i += 2;
+        continue;
+      }
+    }
+    kept.push_back(text[i]);
+  }
+  return kept;
+}
+
 }  // namespace corvelo

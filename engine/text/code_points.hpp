@@ -19,4 +19,11 @@ bool isWhiteSpace(char32_t point);
 // Without white space at either end.
 std::string trimmedText(std::string_view text);
 
+// The text without the bidirectional formatting characters (the marks, the
+// embeddings, overrides and isolates, U+061C, U+200E-U+200F, U+202A-U+202E,
+// U+2066-U+2069), which can make a name display in an order other than its
+// own, so that "photo\u202Egnp.exe" shows as "photoexe.png". Other bytes,
+// valid UTF-8 or not, are kept as they are.
+std::string withoutBidiControls(std::string_view text);
+
 }  // namespace corvelo

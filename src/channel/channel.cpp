@@ -157,6 +157,9 @@ HeadDecision Channel::check(const HttpRequest& request) const {
     if (!type || request.headerCount("content-type") != 1 || !hasMediaType(*type, "multipart/form-data")) {
       return refuse(HttpResponse::text(415, "Image edits take multipart/form-data."));
     }
+    if (hooks_.imageEditRefusal) {
+      if (auto refusal = hooks_.imageEditRefusal()) return refuse(std::move(*refusal));
+    }
     HeadDecision decision;
     decision.bodyLimit = kImageEditFormLimit;
     decision.tooLargeText = "The image exceeds the 10 MB upload limit.";

@@ -22,9 +22,10 @@ class BlobStore;
 
 inline constexpr std::string_view kSecretCookie = "corvelo_key";
 
-// The largest upload: the workspace's whole budget and one byte more, so a
-// file just too large still reaches the budget check and its message.
-inline constexpr std::size_t kUploadLimit = 104'857'601;
+// The largest upload: the workspace's whole budget. A file announced larger
+// can never fit, so it is refused from its length with the budget's message
+// before a byte of it is read.
+inline constexpr std::size_t kUploadLimit = 104'857'600;
 // The largest layer file upload: one byte over the 16,000,000-byte limit,
 // so a file just too large still reaches the check and its message.
 inline constexpr std::size_t kLayerUploadLimit = 16'000'001;
@@ -52,6 +53,9 @@ struct ChannelHooks {
   // GET and POST /api/corvelo/image-edit: the assistant's editing service,
   // reached with the secret like every route. `respond` runs once, from any thread.
   std::function<void(HttpRequest request, std::function<void(HttpResponse)> respond)> imageEdit;
+  // An authorised edit's answer when it can be given from the headers alone
+  // (no provider set up), before its form is read.
+  std::function<std::optional<HttpResponse>()> imageEditRefusal;
 };
 
 // The status line and headers of an event stream.

@@ -265,6 +265,8 @@ TEST_F(ChannelTest, HostileRequestsAreRefusedFromTheirHeadersAlone) {
       {"200 MB upload for a foreign host",
        "POST /upload?name=a.mp4 HTTP/1.1\r\nHost: attacker.example\r\n" + key + octets + big, 403},
       {"200 MB upload with the cookie", "POST /upload?name=a.mp4 HTTP/1.1\r\n" + own + key + octets + big, 413},
+      {"100 MB and one byte of upload", "POST /upload?name=a.mp4 HTTP/1.1\r\n" + own + key + octets +
+       "Content-Length: 104857601\r\n", 413},
       {"5 MB of command arguments", "POST /ipc/count HTTP/1.1\r\n" + own + key + json + "Content-Length: 5242880\r\n",
        413},
       {"two Host headers, the own one first",

@@ -12,6 +12,7 @@
 #include <cctype>
 #include <deque>
 #include <list>
+#include <system_error>
 #include <iostream>
 #include <limits>
 #include <thread>
@@ -88,6 +89,11 @@ struct HttpServer::Impl {
   // A connection ended (on the server's thread): a paused accept loop goes on.
   void connectionClosed() {
     --open;
+    resumeAccepting();
+  }
+  // A connection can now make room for a new one (it waits for a request or
+  // writes an answer): a paused accept loop goes on.
+  void resumeAccepting() {
     if (acceptPaused) {
       acceptPaused = false;
       accept();
@@ -96,6 +102,9 @@ struct HttpServer::Impl {
   // Closes the connection that has waited longest for a request; false when
   // every connection is busy with one.
   bool closeOldestWaiting();
+  // Closes the connection whose answer has been on its way longest: a peer
+  // that asks and never reads holds its slot until its write times out.
+  bool closeOldestAnswering();
 
   HeadCheck check;
   HttpHandler handler;
@@ -108,6 +117,10 @@ struct HttpServer::Impl {
   // make room for new ones, so a flood of idle connections cannot keep a
   // proper request out.
   std::list<std::weak_ptr<Connection>> waiting;
+  // Connections writing an answer, oldest write first: under pressure, when
+  // none waits, the one stuck longest makes room, so peers that never read
+  // their answers cannot keep a proper request out either.
+  std::list<std::weak_ptr<Connection>> answering;
   bool acceptPaused = false;
   std::thread thread;
 };
@@ -146,6 +159,7 @@ class Connection : public Responder, public std::enable_shared_from_this<Connect
  private:
   void readHead() {
     waitingAt_ = server_.waiting.insert(server_.waiting.end(), weak_from_this());
+    server_.resumeAccepting();
     head_.emplace();
     head_->header_limit(static_cast<std::uint32_t>(server_.limits.maxHeaderBytes));
     // The route's own limit is set once the headers were judged.
@@ -274,8 +288,11 @@ class Connection : public Responder, public std::enable_shared_from_this<Connect
       message->body() = beast::span<const char>(data, size);
     }
     stream_.expires_after(server_.limits.writeTimeout);
+    answeringAt_ = server_.answering.insert(server_.answering.end(), weak_from_this());
+    server_.resumeAccepting();
     http::async_write(stream_, *message,
                       [self = shared_from_this(), owned, message](error_code error, std::size_t) {
+                        self->leaveAnswering();
                         if (error) return self->close();
                         if (self->lingering_) return self->linger(0);
                         if (!self->keepAlive_) return self->close();
@@ -333,9 +350,14 @@ class Connection : public Responder, public std::enable_shared_from_this<Connect
     if (waitingAt_) server_.waiting.erase(*std::exchange(waitingAt_, std::nullopt));
   }
 
+  void leaveAnswering() {
+    if (answeringAt_) server_.answering.erase(*std::exchange(answeringAt_, std::nullopt));
+  }
+
  public:
   void close() {
     leaveWaiting();
+    leaveAnswering();
     if (closed_.exchange(true)) return;
     error_code ignored;
     stream_.socket().shutdown(tcp::socket::shutdown_both, ignored);
@@ -349,6 +371,7 @@ class Connection : public Responder, public std::enable_shared_from_this<Connect
   beast::tcp_stream stream_;
   HttpServer::Impl& server_;
   std::optional<std::list<std::weak_ptr<Connection>>::iterator> waitingAt_;
+  std::optional<std::list<std::weak_ptr<Connection>>::iterator> answeringAt_;
   beast::flat_buffer buffer_;
   std::optional<HeadParser> head_;
   std::optional<BodyParser> body_;
@@ -379,6 +402,19 @@ bool HttpServer::Impl::closeOldestWaiting() {
   return false;
 }
 
+bool HttpServer::Impl::closeOldestAnswering() {
+  while (!answering.empty()) {
+    std::shared_ptr<Connection> oldest = answering.front().lock();
+    if (!oldest) {
+      answering.pop_front();
+      continue;
+    }
+    oldest->close();
+    return true;
+  }
+  return false;
+}
+
 void HttpServer::Impl::accept() {
   acceptor.async_accept([this](error_code error, tcp::socket socket) {
     if (!acceptor.is_open()) return;
@@ -390,14 +426,14 @@ void HttpServer::Impl::accept() {
       backoff.async_wait([this](error_code) { accept(); });
       return;
     }
-    if (open.load() >= limits.maxConnections) closeOldestWaiting();
+    if (open.load() >= limits.maxConnections && !closeOldestWaiting()) closeOldestAnswering();
     error_code ignored;
     socket.set_option(tcp::no_delay(true), ignored);
     ++open;
     std::make_shared<Connection>(std::move(socket), *this)->start();
-    // Every connection busy with a request: new ones wait in the listen
-    // queue until one of these ends.
-    if (open.load() >= limits.maxConnections && waiting.empty()) {
+    // Every connection busy with a request (a handler at work, an event
+    // stream): new ones wait in the listen queue until one of these ends.
+    if (open.load() >= limits.maxConnections && waiting.empty() && answering.empty()) {
       acceptPaused = true;
       return;
     }
@@ -405,8 +441,21 @@ void HttpServer::Impl::accept() {
   });
 }
 
+namespace {
+std::unique_ptr<HttpServer::Impl> listening(std::uint16_t port, HeadCheck check, HttpHandler handler,
+                                            HttpLimits limits) {
+  try {
+    return std::make_unique<HttpServer::Impl>(port, std::move(check), std::move(handler), limits);
+  } catch (const boost::system::system_error& error) {
+    // The standard form, which callers turn into their sentence ("port …
+    // cannot be used (Address already in use)").
+    throw std::system_error(error.code().value(), std::system_category(), "listen");
+  }
+}
+}  // namespace
+
 HttpServer::HttpServer(std::uint16_t port, HeadCheck check, HttpHandler handler, HttpLimits limits)
-    : impl_(std::make_unique<Impl>(port, std::move(check), std::move(handler), limits)) {}
+    : impl_(listening(port, std::move(check), std::move(handler), limits)) {}
 
 HttpServer::~HttpServer() = default;
 

@@ -1,6 +1,8 @@
 #include "src/cli/cli_ask.hpp"
 
+#include <cmath>
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <iostream>
 #include <optional>
@@ -43,7 +45,6 @@ struct Ask {
   bool confirmed = false;
 };
 
-std::string stemOf(const std::string& name) { return fs::path(name).stem().string(); }
 
 // Prints the processing log's lines as they are now, from `from` on.
 std::size_t printLog(const ActivityLog& log, std::size_t from) {
@@ -97,6 +98,18 @@ int runAsk(const Ask& ask, const CancelToken& cancel) {
   ProbedSource probed = probeSource(readSource(ask.input));
   OutputSettings settings = settingsForNewItem(probed.facts, probed.notice).settings;
   const RequestPlan plan = interpretRequest(ask.request);
+  // Numbers the rules read but no output can have are refused before the
+  // note that would repeat them.
+  if (plan.target && !std::isfinite(*plan.target)) {
+    throw Failure("That size limit is too large to use; ask for one such as \"under 250 KB\" or \"under 8 MB\".");
+  }
+  if (const auto width = plan.patch.find("width"); width != plan.patch.end() && width->is_number() &&
+                                                   !(width->get<double>() >= 1)) {
+    char number[32];
+    std::snprintf(number, sizeof number, "%.15g", width->get<double>());
+    throw Failure("An output cannot be " + std::string(number) +
+                  " px wide; ask for a width of at least 1 px, such as \"800 px wide\".");
+  }
   std::cout << ruleMatchNote(plan) << "\n";
   const bool still = isStillImage(probed.facts);
 
@@ -125,7 +138,7 @@ int runAsk(const Ask& ask, const CancelToken& cancel) {
         std::cout << "Used the first 6 seconds of your selection. Adjust Trim to choose up to 15 seconds.\n";
       }
       const std::string extension(outputFileType(probed.facts, settings).extension);
-      std::cout << writeCommandOutput(ask.out, stemOf(probed.file.name) + "-corvelo." + extension, *result.blob)
+      std::cout << writeCommandOutput(ask.out, commandOutputName(probed.file.name, extension), *result.blob)
                 << "\n";
       return 0;
     }
@@ -147,7 +160,7 @@ int runAsk(const Ask& ask, const CancelToken& cancel) {
     // The accepted test encode is the output: the same picture at the same
     // settings, already measured under the limit.
     const std::string extension(outputFileType(probed.facts, settings).extension);
-    std::cout << writeCommandOutput(ask.out, stemOf(probed.file.name) + "-corvelo." + extension, *test.encoded)
+    std::cout << writeCommandOutput(ask.out, commandOutputName(probed.file.name, extension), *test.encoded)
               << "\n";
     return 0;
   }
@@ -200,7 +213,7 @@ int runAskCommand(const std::vector<std::string>& args) {
     requireOutputFolder(ask.out);
     InterruptCancels interrupts(cancel);
     return runAsk(ask, cancel);
-  });
+  }, cancel);
 }
 
 }  // namespace corvelo

@@ -13,6 +13,7 @@
 #include "engine/failure.hpp"
 #include "engine/image_codecs/picture_decoders.hpp"
 #include "src/cli/cli_batch_progress.hpp"
+#include "src/cli/cli_read_file.hpp"
 
 namespace corvelo {
 namespace {
@@ -26,6 +27,7 @@ struct FileRecord {
   std::int64_t bytes = 0;
   double seconds = 0;
   std::optional<std::string> error;
+  bool errorNamesFile = false;
   bool cancelled = false;
 };
 
@@ -61,6 +63,7 @@ FileRecord convertOne(const std::string& input, const ConvertPlan& plan, const F
     record.cancelled = true;
   } catch (const Failure& failure) {
     record.error = failureText(failure, input);
+    record.errorNamesFile = dynamic_cast<const FileNamedFailure*>(&failure) != nullptr;
   } catch (const fs::filesystem_error& error) {
     record.error = osErrorText(error.code().value());
   } catch (const std::bad_alloc&) {
@@ -109,7 +112,10 @@ int runConvertBatch(const BatchInputs& inputs, const ConvertPlan& plan, const Ba
           } else if (record.output) {
             progress.print(stdout, *record.output);
           }
-          if (record.error) progress.print(stderr, inputs.many ? record.input + ": " + *record.error : *record.error);
+          if (record.error) {
+            const bool name = inputs.many && !record.errorNamesFile;
+            progress.print(stderr, name ? record.input + ": " + *record.error : *record.error);
+          }
         }
         records[index] = std::move(record);
       }

@@ -11,6 +11,7 @@
 #include "src/cli/cli_convert_args.hpp"
 #include "src/cli/cli_help.hpp"
 #include "src/cli/cli_output_format.hpp"
+#include "src/cli/cli_read_file.hpp"
 #include "src/cli/cli_run.hpp"
 
 namespace corvelo {
@@ -36,7 +37,7 @@ int printEstimate(const std::string& input, const std::vector<nlohmann::json>& c
     InterruptCancels interrupts(cancel);
     std::cout << estimateJson(item.source, item.settings, at.value_or(item.settings.start), cancel).dump(2) << "\n";
     return 0;
-  });
+  }, cancel);
 }
 
 }  // namespace
@@ -56,7 +57,7 @@ int runProbeCommand(const std::vector<std::string>& args) {
     std::cout << probeFactsJson(probed).dump(2) << "\n";
     return 0;
   } catch (const Failure& failure) {
-    std::cerr << failure.what() << "\n";
+    std::cerr << failureNamingFile(failure, args[0]) << "\n";
     return 1;
   }
 }

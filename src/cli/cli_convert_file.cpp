@@ -26,8 +26,8 @@ FileConversion convertFile(const std::string& input, const ConvertPlan& plan, co
   }
   // A file finished as Ctrl+C came is not written: the run stops as it was asked.
   if (cancel.cancelled()) throw Cancelled("Cancelled");
-  const std::string name = std::filesystem::path(item.probed.file.name).stem().string() + "-corvelo." +
-                           std::string(outputFileType(item.probed.facts, item.settings).extension);
+  const std::string name =
+      commandOutputName(item.probed.file.name, outputFileType(item.probed.facts, item.settings).extension);
   return FileConversion{writeCommandOutput(plan.out, name, *result.blob), result.bytes};
 }
 

@@ -9,6 +9,7 @@
 #include "engine/image_codecs/picture_decoders.hpp"
 #include "engine/join/join_media.hpp"
 #include "src/cli/cli_help.hpp"
+#include "src/cli/cli_read_file.hpp"
 #include "src/cli/cli_run.hpp"
 
 namespace corvelo {
@@ -53,6 +54,12 @@ int runJoinCommand(const std::vector<std::string>& args) {
         std::cerr << "The --seconds value must be a number of seconds.\n" << commandUsage("join");
         return 2;
       }
+      // A picture shows for 0.1 to 10 seconds in a join.
+      if (*seconds < 0.1 || *seconds > 10) {
+        std::cerr << "--seconds " << args[i] << " is outside 0.1 to 10; give each picture 0.1 to 10 seconds.\n"
+                  << commandUsage("join");
+        return 2;
+      }
       imageSeconds = *seconds;
     } else if (arg == "--set" && hasValue) {
       if (!readSetArgument(args[++i], changes)) {
@@ -87,12 +94,8 @@ int runJoinCommand(const std::vector<std::string>& args) {
         CommandLineItem item = loadCommandLineItem(input, changes);
         items.push_back(JoinItem{item.source, item.settings});
       } catch (const Failure& failure) {
-        // Among many files, a picture that cannot be decoded is named, as it
-        // is when one fails while the join draws it.
-        if (auto named = namedDecodeFailure(failure.what(), std::filesystem::path(input).filename().string())) {
-          throw Failure(*named);
-        }
-        throw;
+        // Among many files, the failure names the one it is about.
+        throw FileNamedFailure(failureNamingFile(failure, input));
       }
     }
     ConversionResult result;
@@ -104,7 +107,7 @@ int runJoinCommand(const std::vector<std::string>& args) {
     clearProgress();
     std::cout << writeCommandOutput(out, "", *result.blob) << "\n";
     return 0;
-  });
+  }, cancel);
 }
 
 }  // namespace corvelo

@@ -7,6 +7,7 @@
 #include "engine/layers/parse_subtitles.hpp"
 #include "engine/layers/subtitle_text.hpp"
 #include "src/source_files/source_files.hpp"
+#include "src/cli/cli_read_file.hpp"
 #include "engine/item_id.hpp"
 
 namespace corvelo {
@@ -18,8 +19,12 @@ CommandLineLayers resolveCommandLineLayers(const std::vector<nlohmann::json>& gi
   for (const nlohmann::json& layer : given) {
     const LayerKind kind = layer.is_object() ? layerKindOf(layer.value("kind", std::string())) : LayerKind::unknown;
     if (kind == LayerKind::unknown) {
-      resolved.layers.push_back(layer);  // refused by the layer checks
-      continue;
+      const auto given = layer.is_object() ? layer.find("kind") : layer.end();
+      if (layer.is_object() && given != layer.end() && given->is_string()) {
+        throw Failure("There is no \"" + given->get<std::string>() +
+                      "\" layer; choose a layer kind: text, image, subtitles or audio.");
+      }
+      throw Failure("Give each layer a kind: text, image, subtitles or audio.");
     }
     const auto file = layer.find("file");
     const bool path = file != layer.end() && file->is_string();
@@ -29,9 +34,13 @@ CommandLineLayers resolveCommandLineLayers(const std::vector<nlohmann::json>& gi
     record.update(layer);
     if (path) {
       // The user names the file to add; it is read like any file they convert.
-      Bytes bytes = readRegularFile(file->get<std::string>(), kLayerFileLimit, "Layer files must be smaller than 16 MB.");
+      Bytes bytes = readCommandLineFile(file->get<std::string>(), kLayerFileLimit, "layer files must be smaller than 16 MB");
       if (kind == LayerKind::subtitles) {
-        record["cues"] = cuesJson(parseSubtitles(subtitleFileText(bytes)));
+        try {
+          record["cues"] = cuesJson(parseSubtitles(subtitleFileText(bytes)));
+        } catch (const Failure& failure) {
+          throw FileNamedFailure(failureNamingFile(failure, file->get<std::string>()));
+        }
         record.erase("file");
       } else {
         const std::string id = "file-" + std::to_string(resolved.files->byId.size() + 1);

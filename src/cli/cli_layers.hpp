@@ -18,9 +18,8 @@ struct CommandLineLayers {
   std::shared_ptr<LayerFiles> files;
 };
 
-// Fails with "Use at most 12 layers.", "Layer files must be smaller than
-// 16 MB.", the subtitle parser's sentences or the system's reason a file
-// cannot be read.
+// Fails with "Use at most 12 layers.", a sentence about a layer of no known
+// kind, or a sentence naming a layer file that cannot be read or parsed.
 CommandLineLayers resolveCommandLineLayers(const std::vector<nlohmann::json>& given, const SourceFacts& facts);
 
 }  // namespace corvelo

@@ -15,11 +15,15 @@
 #include "engine/settings/default_settings.hpp"
 #include "engine/settings/settings_change.hpp"
 #include "engine/settings/settings_json.hpp"
+#include "engine/text/code_points.hpp"
 #include "src/export_files/export_directories.hpp"
+#include "src/export_files/export_name.hpp"
 #include "src/cli/cli_convert.hpp"
 #include "src/cli/cli_layers.hpp"
 #include "src/cli/cli_output_format.hpp"
+#include "src/cli/cli_read_file.hpp"
 #include "src/source_files/source_files.hpp"
+#include "workspace/runs/output_naming.hpp"
 
 namespace corvelo {
 
@@ -28,7 +32,7 @@ namespace fs = std::filesystem;
 MediaFile readSource(const std::string& path) {
   MediaFile file;
   file.name = fs::path(path).filename().string();
-  file.bytes = std::make_shared<const Bytes>(readRegularFile(path, kSourceReadLimit, "Source file exceeds 100 MB"));
+  file.bytes = std::make_shared<const Bytes>(readCommandLineFile(path, kSourceReadLimit, "Corvelo reads files of up to 100 MB"));
   struct stat info {};
   if (::stat(path.c_str(), &info) == 0) {
     file.modifiedMs = static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000 + info.st_mtim.tv_nsec / 1'000'000;
@@ -124,12 +128,19 @@ void clearProgress() {
   if (::isatty(STDERR_FILENO)) std::fputs("\r\033[K", stderr);
 }
 
-int runReportingFailures(const std::function<int()>& work) {
+int runReportingFailures(const std::function<int()>& work, const CancelToken& interrupted) {
   try {
     return work();
-  } catch (const Cancelled& cancelled) {
-    std::cerr << "\n" << cancelled.what() << "\n";
-    return 130;
+  } catch (const Cancelled&) {
+    clearProgress();
+    // Only Ctrl+C (or a stop signal) cancels a command; any other
+    // cancellation is a stop nobody asked for.
+    if (interrupted.cancelled()) {
+      std::cerr << "Stopped by Ctrl+C before finishing; nothing was written.\n";
+      return 130;
+    }
+    std::cerr << "The work stopped before finishing and nothing was written; run the command again.\n";
+    return 1;
   } catch (const Failure& failure) {
     clearProgress();
     std::cerr << failure.what() << "\n";
@@ -141,6 +152,11 @@ int runReportingFailures(const std::function<int()>& work) {
 }
 
 void requireOutputFolder(const std::string& out) {
+  if (!namesFolder(out)) {
+    if (auto problem = exportNameProblem(withoutBidiControls(fs::path(out).filename().string()))) {
+      throw Failure(*problem);
+    }
+  }
   const fs::path folder = namesFolder(out) ? fs::path(out) : fs::path(out).parent_path();
   if (folder.empty()) return;
   std::error_code error;
@@ -151,6 +167,10 @@ void requireOutputFolder(const std::string& out) {
   throw Failure("The folder " + name + " does not exist; create it or choose another folder for the output.");
 }
 
+std::string commandOutputName(const std::string& sourceName, std::string_view extension) {
+  return expandNamePattern(kBuiltInPattern, baseNameOf(sourceName), 1, extension) + "." + std::string(extension);
+}
+
 std::string writeCommandOutput(const std::string& out, const std::string& fallbackName, const Bytes& bytes) {
   fs::path folder;
   std::string name;
@@ -159,7 +179,9 @@ std::string writeCommandOutput(const std::string& out, const std::string& fallba
     name = fallbackName;
   } else {
     folder = fs::path(out).parent_path();
-    name = fs::path(out).filename().string();
+    // A typed name keeps everything but the bidirectional controls, which
+    // could make it read with another extension.
+    name = withoutBidiControls(fs::path(out).filename().string());
   }
   requireOutputFolder(out);
   ExportDirectories writer;

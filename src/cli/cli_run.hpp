@@ -60,13 +60,19 @@ ProgressCallback terminalProgress();
 void clearProgress();
 
 // Runs a command's work and answers its exit code: the work's own, 1 with
-// the sentence of a failure (or of the system), 130 when interrupted.
-int runReportingFailures(const std::function<int()>& work);
+// the sentence of a failure (or of the system), 130 when `interrupted` (the
+// token Ctrl+C raises) stopped it.
+int runReportingFailures(const std::function<int()>& work, const CancelToken& interrupted);
 
 // Fails with a sentence naming the folder when the folder that `out` writes
 // into is missing, as a missing export folder does in the window: the
-// command line creates no folders.
+// command line creates no folders. A file name that cannot be written fails
+// with what is wrong with it and what is allowed.
 void requireOutputFolder(const std::string& out);
+
+// The name an output takes in a folder: the source's name without its
+// extension and "-corvelo", made a safe file name as the window makes it.
+std::string commandOutputName(const std::string& sourceName, std::string_view extension);
 
 // Writes the bytes into `out` (a file, or a folder ending in "/" with the
 // name `fallbackName`), numbering the name when it is taken. Answers the

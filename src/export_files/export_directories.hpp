@@ -1,6 +1,7 @@
 #pragma once
 // The export folder registry: the one folder the user chose, kept open, and
-// the create-new writes into it.
+// the create-new writes into it. A file appears under its name only once it
+// is complete.
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -35,6 +36,16 @@ class ExportDirectories {
                                    const std::string& conflict);
 
  private:
+  // The write once the checks passed: to a partial file, then renamed.
+  static std::optional<std::string> writeComplete(int folder, const std::string& name,
+                                                  std::span<const std::uint8_t> bytes, bool skip);
+  // Gives the partial file the candidate name unless that name is taken:
+  // 0, EEXIST, ENOTSUP when the folder can do neither, or the error number.
+  static int publish(int folder, const std::string& partial, const std::string& candidate);
+  // Create-new writes under the final name, for folders that cannot rename
+  // without replacing.
+  static std::optional<std::string> writeInPlace(int folder, const std::string& name,
+                                                 std::span<const std::uint8_t> bytes, bool skip);
   using Map = std::map<std::string, UniqueFd>;
   GuardedRegistry<Map> registry_;
 };

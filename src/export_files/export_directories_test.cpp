@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <filesystem>
@@ -62,6 +64,21 @@ TEST(ExportName, AcceptsAndRefusesNamesByTheRules) {
       {"Sommer – Ärger.webm", true},
   };
   for (const auto& [name, valid] : cases) EXPECT_EQ(isValidExportName(name), valid) << name;
+}
+
+TEST(ExportName, SaysWhatIsWrongAndWhatIsAllowed) {
+  const std::string rule = "; use up to 240 bytes without control characters or any of < > : \" \\ | ? *.";
+  const std::pair<std::string, std::string> cases[] = {
+      {std::string(250, 'a') + ".png", "The output name is 254 bytes long" + rule},
+      {"a\nb.png", "The output name holds a line break" + rule},
+      {"a\tb.png", "The output name holds a control character" + rule},
+      {"a?b.png", "The output name holds the character ?" + rule},
+      {".png", "The output name starts with a dot; start it with another character."},
+      {"clip.", "The output name ends with a dot; end it with the format's extension, such as .png or .mp4."},
+      {"CON.png", "The output name CON is a reserved device name; choose another name, such as CON-1.png."},
+      {"clip.png", ""},
+  };
+  for (const auto& [name, sentence] : cases) EXPECT_EQ(exportNameProblem(name).value_or(""), sentence) << name;
 }
 
 TEST(ExportName, NumbersAlternativesBeforeTheLastExtension) {
@@ -174,7 +191,32 @@ TEST_F(ExportFolder, AWriteThatFailsPartWayLeavesNoFile) {
   setrlimit(RLIMIT_FSIZE, &previous);
   std::signal(SIGXFSZ, previousHandler);
   EXPECT_EQ(failure, "File too large (os error 27)");
-  EXPECT_FALSE(fs::exists(folder / "big.gif"));
+  EXPECT_TRUE(namesIn(folder.path()).empty());
+}
+
+TEST_F(ExportFolder, AWriteKilledPartWayLeavesNothingUnderTheName) {
+  // The file size limit's signal, not ignored, ends the process mid-write:
+  // nothing can clean up, so the name must never have held a partial file.
+  const std::string content(100000, 'x');
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    std::signal(SIGXFSZ, SIG_DFL);
+    rlimit small{4096, 4096};
+    setrlimit(RLIMIT_FSIZE, &small);
+    write("clip.mp4", content);
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
+  EXPECT_FALSE(fs::exists(folder / "clip.mp4"));
+  // A complete write leaves only its file.
+  EXPECT_EQ(write("clip.mp4", content), "clip.mp4");
+  EXPECT_EQ(readText(folder / "clip.mp4"), content);
+  for (const std::string& name : namesIn(folder.path())) {
+    EXPECT_TRUE(name == "clip.mp4" || name.starts_with(".corvelo-")) << name;
+  }
 }
 
 }  // namespace

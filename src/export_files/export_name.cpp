@@ -30,6 +30,36 @@ bool isDeviceName(std::string_view stem) {
 
 }  // namespace
 
+std::optional<std::string> exportNameProblem(std::string_view name) {
+  if (isValidExportName(name)) return std::nullopt;
+  const std::string rule = "; use up to 240 bytes without control characters or any of < > : \" \\ | ? *.";
+  if (name.empty()) return "The output needs a file name" + rule;
+  if (name.size() > kExportNameMaxBytes) {
+    return "The output name is " + std::to_string(name.size()) + " bytes long" + rule;
+  }
+  if (!g_utf8_validate(name.data(), static_cast<gssize>(name.size()), nullptr)) {
+    return "The output name is not valid UTF-8 text; use a name made of letters, digits and punctuation.";
+  }
+  for (const char* p = name.data(); p < name.data() + name.size(); p = g_utf8_next_char(p)) {
+    const gunichar c = g_utf8_get_char(p);
+    if (c <= 31 || (c >= 127 && c <= 159)) {
+      return std::string("The output name holds a ") + (c == '\n' || c == '\r' ? "line break" : "control character") +
+             rule;
+    }
+    if (c < 128 && std::string_view("<>:\"\\|?*").find(static_cast<char>(c)) != std::string_view::npos) {
+      return std::string("The output name holds the character ") + static_cast<char>(c) + rule;
+    }
+  }
+  if (name.front() == '.') return std::string("The output name starts with a dot; start it with another character.");
+  if (name.back() == '.' || name.back() == ' ') {
+    return std::string("The output name ends with ") + (name.back() == '.' ? "a dot" : "a space") +
+           "; end it with the format's extension, such as .png or .mp4.";
+  }
+  return "The output name " + std::string(beforeFirstDot(name)) +
+         " is a reserved device name; choose another name, such as " + std::string(beforeFirstDot(name)) +
+         "-1" + std::string(name.substr(beforeFirstDot(name).size())) + ".";
+}
+
 bool isValidExportName(std::string_view name) {
   if (name.empty() || name.size() > kExportNameMaxBytes) return false;
   if (name.front() == '.' || name.back() == '.' || name.back() == ' ') return false;

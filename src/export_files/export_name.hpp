@@ -1,6 +1,7 @@
 #pragma once
 // The rules for names written into the export folder, and the numbered
 // alternatives tried under "keep-both".
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -13,6 +14,11 @@ inline constexpr int kExportNameMaxAttempts = 9999;
 // trailing space or ".", no control characters, none of < > : " / \ | ? *,
 // and not a reserved device name before its first ".".
 bool isValidExportName(std::string_view name);
+
+// What is wrong with a name that isValidExportName refuses, and what is
+// allowed, as one sentence; nothing for a valid name. The command line says
+// this where the host's command answers "Invalid export filename".
+std::optional<std::string> exportNameProblem(std::string_view name);
 
 // Reserved device names that the file system itself refuses at creation
 // (COM and LPT with a superscript digit one, two or three).

@@ -63,6 +63,12 @@ void ImageEditRoute::shutdown() {
   workers.reset();  // joins once the cancelled edits have answered
 }
 
+std::optional<HttpResponse> ImageEditRoute::refusalBeforeBody() const {
+  auto provider = configuredProvider(options_.sources);
+  if (auto* refusal = std::get_if<HttpResponse>(&provider)) return std::move(*refusal);
+  return std::nullopt;
+}
+
 void ImageEditRoute::handle(HttpRequest&& request, std::function<void(HttpResponse)> respond) {
   auto provider = configuredProvider(options_.sources);
   if (request.method != "POST") {

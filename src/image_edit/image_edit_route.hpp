@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 #include "engine/transcode/cancel_token.hpp"
 #include "src/channel/http_message.hpp"
@@ -30,6 +31,11 @@ class ImageEditRoute {
  public:
   explicit ImageEditRoute(ImageEditRouteOptions options = {});
   ~ImageEditRoute();
+
+  // The answer to an authorised edit that can be given from its headers: the
+  // 503 that says how to set up a provider when none is, so that the form is
+  // never read for nothing. Nothing when a provider is set up.
+  std::optional<HttpResponse> refusalBeforeBody() const;
 
   // An authorised request on the route; `respond` runs once, from any thread.
   void handle(HttpRequest&& request, std::function<void(HttpResponse)> respond);

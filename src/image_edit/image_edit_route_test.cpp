@@ -93,6 +93,7 @@ class ImageEditRouteTest : public ::testing::Test {
     hooks.imageEdit = [s = service](HttpRequest request, std::function<void(HttpResponse)> respond) {
       s->handle(std::move(request), std::move(respond));
     };
+    hooks.imageEditRefusal = [s = service] { return s->refusalBeforeBody(); };
     channel = std::make_unique<Channel>(files, commands, events, blobs, 0, std::move(hooks));
   }
   ~ImageEditRouteTest() override {
@@ -331,6 +332,17 @@ TEST_F(ImageEditRouteTest, WithoutAProviderSaysHowToSetOneUp) {
     EXPECT_THAT(message, HasSubstr(variable));
   }
   EXPECT_THAT(message, HasSubstr("Generative editing is not set up."));
+
+  // An edit form is answered from its headers: none of its announced
+  // 10 MB is sent, and the answer comes all the same.
+  const int port = channel->port();
+  test::TestConnection connection(port);
+  connection.send("POST " + std::string(kImageEditPath) + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
+                  "\r\nCookie: " + std::string(kSecretCookie) + "=" + channel->secret() +
+                  "\r\nContent-Type: multipart/form-data; boundary=b0undary\r\nContent-Length: 10000000\r\n\r\n");
+  const auto answer = test::parseResponse(connection.readUntil());
+  EXPECT_EQ(answer.status, 503);
+  EXPECT_THAT(answer.body, HasSubstr("Generative editing is not set up."));
 }
 
 TEST(ProviderSettingsTest, EnvironmentAndSettingsFile) {

@@ -47,6 +47,7 @@ Host::Host(Dialogs& dialogs, FileManager& fileManager, std::uint16_t port, PageL
   hooks.imageEdit = [service = imageEdit_](HttpRequest request, std::function<void(HttpResponse)> respond) {
     service->handle(std::move(request), std::move(respond));
   };
+  hooks.imageEditRefusal = [service = imageEdit_] { return service->refusalBeforeBody(); };
   channel_ = std::make_unique<Channel>(*files_, *commands_, *events_, *blobs_, port, std::move(hooks));
   editAddress->origin = channel_->origin();
   editAddress->cookie = std::string(kSecretCookie) + "=" + channel_->secret();

@@ -75,12 +75,31 @@ Bytes SourceFiles::read(const std::string& token) {
   return readRegularFile(path, kSourceReadLimit, "Source file exceeds 100 MB");
 }
 
+namespace {
+[[noreturn]] void throwReadError(int errorNumber) {
+  throw FileReadFailure(osErrorText(errorNumber), FileReadFailure::Reason::system, errorNumber);
+}
+}  // namespace
+
 Bytes readRegularFile(const std::string& path, std::uint64_t limit, const char* tooLargeText) {
-  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!fd) throwOsError(errno);
+  // Opened without waiting: a named pipe would otherwise block the open until
+  // a writer appears, and a device may never answer. Regular files ignore the
+  // flag; it is cleared before reading all the same.
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+  if (!fd) throwReadError(errno);
   struct stat info {};
-  if (::fstat(fd.get(), &info) != 0) throwOsError(errno);
-  if (!S_ISREG(info.st_mode)) throw Failure("Choose a regular file");
+  if (::fstat(fd.get(), &info) != 0) throwReadError(errno);
+  if (!S_ISREG(info.st_mode)) {
+    throw FileReadFailure("Choose a regular file",
+                          S_ISDIR(info.st_mode) ? FileReadFailure::Reason::folder : FileReadFailure::Reason::notRegular,
+                          0);
+  }
+  // A file already over the limit is refused from its size, unread.
+  if (static_cast<std::uint64_t>(info.st_size) > limit) {
+    throw FileReadFailure(tooLargeText, FileReadFailure::Reason::tooLarge, 0);
+  }
+  const int flags = ::fcntl(fd.get(), F_GETFL);
+  if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) throwReadError(errno);
 
   // Read one byte past the limit to tell "exactly the limit" from "more".
   const std::uint64_t cap = limit + 1;
@@ -97,12 +116,12 @@ Bytes readRegularFile(const std::string& path, std::uint64_t limit, const char* 
     ssize_t got = ::read(fd.get(), bytes.data() + filled, bytes.size() - filled);
     if (got < 0) {
       if (errno == EINTR) continue;
-      throwOsError(errno);
+      throwReadError(errno);
     }
     if (got == 0) break;
     filled += static_cast<std::size_t>(got);
   }
-  if (filled > limit) throw Failure(tooLargeText);
+  if (filled > limit) throw FileReadFailure(tooLargeText, FileReadFailure::Reason::tooLarge, 0);
   bytes.resize(filled);
   return bytes;
 }

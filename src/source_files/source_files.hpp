@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/failure.hpp"
 #include "src/lib/guarded_registry.hpp"
 
 namespace corvelo {
@@ -57,8 +58,21 @@ class SourceFiles {
   GuardedRegistry<Map> registry_;
 };
 
+// A failure of readRegularFile, with what went wrong for callers that word
+// it themselves (the command line names the file).
+class FileReadFailure : public Failure {
+ public:
+  enum class Reason { system, folder, notRegular, tooLarge };
+  FileReadFailure(const std::string& text, Reason reason, int errorNumber)
+      : Failure(text), reason(reason), errorNumber(errorNumber) {}
+  Reason reason;
+  int errorNumber;  // for Reason::system
+};
+
 // Reads a regular file of at most `limit` bytes; the host's read rules and
 // failure texts. Also used for files the program reads on the user's behalf.
+// A pipe, socket or device is refused at once: the open never waits for a
+// writer.
 Bytes readRegularFile(const std::string& path, std::uint64_t limit, const char* tooLargeText);
 
 }  // namespace corvelo

@@ -2,6 +2,7 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -91,6 +92,17 @@ TEST(SourceFiles, ReadsOnlyRegularFilesAndFollowsLinks) {
   EXPECT_EQ(failureOf([&] { files.read(refs[0].token); }), "Choose a regular file");
   EXPECT_EQ(files.lookup(refs[0].token), folder / "album");  // still registered
   EXPECT_EQ(files.read(refs[1].token).size(), 3u);
+}
+
+TEST(SourceFiles, RefusesAPipeWithoutWaitingForAWriter) {
+  // Opening a named pipe for reading waits for a writer unless told not to:
+  // with no writer at all, a blocking read would never return.
+  TestFolder folder;
+  ASSERT_EQ(::mkfifo((folder / "pipe.png").c_str(), 0600), 0);
+  SourceFiles files;
+  auto refs = files.registerPaths({folder / "pipe.png", "/dev/zero"});
+  EXPECT_EQ(failureOf([&] { files.read(refs[0].token); }), "Choose a regular file");
+  EXPECT_EQ(failureOf([&] { files.read(refs[1].token); }), "Choose a regular file");
 }
 
 TEST(SourceFiles, RevealsOnlyAnExistingRegularFile) {

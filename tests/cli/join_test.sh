@@ -28,7 +28,7 @@ check "sound-only output from clips" "pcm_s16le" \
   "$("$corvelo" join a.mp4 a.mp4 -o sound.wav >/dev/null 2>&1; ffprobe -v error -show_entries stream=codec_name -of csv=p=0 sound.wav)"
 
 message=$("$corvelo" join a.mp4 notes.mp4 -o x.mp4 2>&1 >/dev/null); status=$?
-check "an unreadable file fails with its sentence" "Input has an unsupported or unrecognizable format." "$message"
+check "an unreadable file fails with its sentence, named" "notes.mp4: Input has an unsupported or unrecognizable format." "$message"
 check "a failure exits 1" "1" "$status"
 message=$("$corvelo" join a.mp4 -o x.mp4 2>&1 >/dev/null)
 check "one file is not a join" "Select 2–30 video, audio, or image files." "$message"

@@ -27,12 +27,12 @@ check "the output keeps both tracks" "h264,aac" \
   "$(ffprobe -v error -show_entries stream=codec_name -of csv=p=0 out.mp4 | paste -sd,)"
 
 printf 'WEBVTT\n\nSTYLE\n::cue { color: red }\n\n00:01.000 --> 00:02.000\nHi\n' > styled.vtt
-check "a styled subtitle file is refused" "Only plain SRT or WebVTT cues are supported (no styles or regions)." \
+check "a styled subtitle file is refused, named" "styled.vtt: Only plain SRT or WebVTT cues are supported (no styles or regions)." \
   "$("$corvelo" convert clip.mp4 -o x.mp4 --set layers='[{"kind":"subtitles","file":"styled.vtt"}]' 2>&1)"
 head -c 16000001 /dev/zero > big.png
-check "a layer file over 16 MB is refused" "Layer files must be smaller than 16 MB." \
+check "a layer file over 16 MB is refused" "big.png is too large; layer files must be smaller than 16 MB." \
   "$("$corvelo" convert clip.mp4 -o x.mp4 --set layers='[{"kind":"image","file":"big.png"}]' 2>&1)"
-check "a missing layer file says why" "No such file or directory (os error 2)" \
+check "a missing layer file is named" "gone.wav does not exist; check the file's name and folder." \
   "$("$corvelo" convert clip.mp4 -o x.mp4 --set layers='[{"kind":"audio","file":"gone.wav"}]' 2>&1)"
 thirteen=$(printf '{"kind":"text"},%.0s' $(seq 13)); thirteen="[${thirteen%,}]"
 check "a thirteenth layer is refused" "Use at most 12 layers." \

@@ -74,7 +74,8 @@ std::string readDefaultPattern(const std::optional<std::string>& stored) {
 }
 
 std::string sanitizeFileName(std::string_view text) {
-  std::vector<char32_t> points = codePoints(mapped(text, UTF8PROC_COMPOSE));
+  // Bidirectional controls go first: kept, they can disguise the extension.
+  std::vector<char32_t> points = codePoints(mapped(withoutBidiControls(text), UTF8PROC_COMPOSE));
   for (auto& point : points) {
     if (isReservedCharacter(point)) point = '-';
   }

@@ -29,8 +29,8 @@ struct PlannedOutput {
 // The stored default pattern when present and not empty, else the built-in one.
 std::string readDefaultPattern(const std::optional<std::string>& stored);
 
-// Never empty; NFC, no reserved characters or device names, at most 150
-// code points and 180 bytes.
+// Never empty; NFC, no reserved characters, bidirectional controls or device
+// names, at most 150 code points and 180 bytes.
 std::string sanitizeFileName(std::string_view text);
 
 // Fills in {name}, {index} and {format}, then sanitises. No extension.

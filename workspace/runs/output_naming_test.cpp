@@ -37,6 +37,10 @@ TEST(SanitizeFileName, MakesAnyTextASafeName) {
       {"console", "console"},
       {"com10", "com10"},
       {"\xff" "bad", "\ufffd" "bad"},
+      // Bidirectional controls would show "photo\u202Egnp.exe" as photoexe.png.
+      {"photo\u202Egnp.exe", "photognp.exe"},
+      {"\u2066a\u2069\u200Fb\u200E\u061C\u202Ac\u202C", "abc"},
+      {"\u202E", "export"},
   };
   for (const auto& [text, expected] : cases) EXPECT_EQ(sanitizeFileName(text), expected) << text;
 }

@@ -6,6 +6,10 @@ import { useEffect, useState } from "preact/hooks";
 import { inHost, pageParameter } from "../channel/channel";
 import { intents, store } from "../state/workspace_client";
 
+/** The session's whole budget of source bytes; a larger file is never sent. */
+const SOURCE_BUDGET = 104_857_600;
+const BUDGET_TEXT = "This prototype supports up to 100 MB of source files per session.";
+
 let uploading = false;
 const listeners = new Set<(value: boolean) => void>();
 
@@ -47,6 +51,13 @@ export async function uploadFiles(files: readonly File[]): Promise<void> {
   let unreported = false;
   try {
     for (const file of files) {
+      // The channel refuses it from its length too; not sending it spares
+      // reading the file and a connection cut off mid-upload.
+      if (file.size > SOURCE_BUDGET) {
+        reports.push(`${file.name}: ${BUDGET_TEXT}`);
+        unreported = true;
+        continue;
+      }
       let response: Response;
       try {
         response = await fetch(`/upload?name=${encodeURIComponent(file.name)}${await pageParameter()}`, {
