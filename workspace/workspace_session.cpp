@@ -248,10 +248,7 @@ void WorkspaceSession::finalizeDeletion(const std::string& id) {
 }
 
 void WorkspaceSession::returnReleasedMemory() {
-  core_.runJob([] {
-    returnMemoryOfReleasedFiles();
-    return true;
-  }, [](JobOutcome<bool>) {});
+  core_.afterJobs(returnMemoryOfReleasedFiles);
 }
 
 void WorkspaceSession::undoDeletion() {

@@ -9,7 +9,7 @@ namespace corvelo {
 
 void limitAllocatorArenas() {
 #ifdef __GLIBC__
-  ::mallopt(M_ARENA_MAX, 2);
+  ::mallopt(M_ARENA_MAX, 1);
 #endif
 }
 

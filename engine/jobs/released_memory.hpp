@@ -10,8 +10,9 @@ namespace corvelo {
 // heap for reuse (see main). Trimming hands back the free pages inside the
 // main arena but never the free top of another arena, so with previews,
 // estimates and thumbnails on changing job threads a session that added and
-// deleted clips kept hundreds of megabytes of free memory. Two arenas keep
-// what is left after trimming to one arena's top.
+// deleted clips kept hundreds of megabytes of free memory. One arena, the
+// main one, is trimmed whole; the job threads rarely wait for it, as the
+// codecs keep their buffers in pools and small blocks in per-thread caches.
 void limitAllocatorArenas();
 
 // Closes the video readers and GIF sources kept for files whose bytes are
