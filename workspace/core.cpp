@@ -57,6 +57,27 @@ void TimerHandle::cancel() {
   if (state_) *state_ = true;
 }
 
+void Core::afterJobs(std::function<void()> work) {
+  {
+    std::lock_guard lock(idleMutex_);
+    if (running_ > 0) {
+      idleWork_.push_back(std::move(work));
+      return;
+    }
+  }
+  jobs_.run(std::move(work));
+}
+
+void Core::jobHandled() {
+  std::vector<std::function<void()>> ready;
+  {
+    std::lock_guard lock(idleMutex_);
+    if (--running_ > 0) return;
+    ready.swap(idleWork_);
+  }
+  for (auto& work : ready) jobs_.run(std::move(work));
+}
+
 bool Core::onCoreThread() const { return std::this_thread::get_id() == loop_->thread.get_id(); }
 
 }  // namespace corvelo

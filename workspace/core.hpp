@@ -2,12 +2,15 @@
 // The core thread: one event loop that owns all workspace state. Everything
 // that changes that state runs here; heavy work runs as jobs on the job
 // threads and posts its result back.
+#include <atomic>
 #include <chrono>
 #include <exception>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "engine/jobs/worker_pool.hpp"
 
@@ -55,6 +58,7 @@ class Core {
   void runJob(Work work, Done done) {
     using T = decltype(work());
     auto shared = std::make_shared<std::pair<Work, Done>>(std::move(work), std::move(done));
+    ++running_;
     jobs_.run([this, shared] {
       auto outcome = std::make_shared<JobOutcome<T>>();
       try {
@@ -62,13 +66,27 @@ class Core {
       } catch (...) {
         outcome->error = std::current_exception();
       }
-      post([shared, outcome] { shared->second(std::move(*outcome)); });
+      post([this, shared, outcome]() mutable {
+        shared->second(std::move(*outcome));
+        outcome.reset();
+        shared.reset();
+        jobHandled();
+      });
     });
   }
 
+  // Runs `work` on a job thread once no job is running and every result
+  // was handled (and let go): at once when none runs.
+  void afterJobs(std::function<void()> work);
+
  private:
   struct Loop;
+  void jobHandled();
+
   std::unique_ptr<Loop> loop_;
+  std::atomic<int> running_{0};
+  std::mutex idleMutex_;  // guards idleWork_, which job results and callers share
+  std::vector<std::function<void()>> idleWork_;
   WorkerPool jobs_;
 };
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iostream>
 
+#include "engine/jobs/released_memory.hpp"
 #include "engine/settings/settings_change.hpp"
 #include "workspace/derived_values.hpp"
 #include "workspace/runs/export_list.hpp"
@@ -127,6 +128,7 @@ void WorkspaceSession::resetWorkspace() {
   state_.naming.pattern = defaultPattern_;
   state_.foldersAvailable = host_.exportFoldersAvailable();
   changed();
+  returnReleasedMemory();
 }
 
 void WorkspaceSession::releaseToken(const std::string& token) {
@@ -227,6 +229,7 @@ void WorkspaceSession::deleteNow(const std::string& id) {
     state_.tab = "Trim";
   }
   changed();
+  returnReleasedMemory();
 }
 
 void WorkspaceSession::finalizeDeletion(const std::string& id) {
@@ -241,6 +244,11 @@ void WorkspaceSession::finalizeDeletion(const std::string& id) {
   state_.naming.overrides.erase(id);
   pendings.erase(found);
   changed();
+  returnReleasedMemory();
+}
+
+void WorkspaceSession::returnReleasedMemory() {
+  core_.afterJobs(returnMemoryOfReleasedFiles);
 }
 
 void WorkspaceSession::undoDeletion() {

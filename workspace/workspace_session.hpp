@@ -302,6 +302,10 @@ class WorkspaceSession {
   void releaseTrimStrip();
   void releaseAll();
   void finalizeDeletion(const std::string& id);
+  // Once items are gone for good and the jobs that used them are done: a
+  // job closes what the engine kept for their bytes and hands the freed
+  // memory back to the system.
+  void returnReleasedMemory();
   // Adds files made on a job thread as samples; ignored while busy.
   void addMadeFiles(std::function<std::vector<MediaFile>()> make, std::function<void()> done);
   void deleteNow(const std::string& id);

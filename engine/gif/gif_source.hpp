@@ -82,4 +82,8 @@ class GifSource {
 // draws. Fails with the reader's sentences.
 std::shared_ptr<GifSource> openGifSource(const MediaFile& file, bool exactTiming = false);
 
+// Drops the sources of released files with their buffers; otherwise they
+// stay until the next open.
+void dropSourcesOfReleasedFiles();
+
 }  // namespace corvelo

@@ -40,4 +40,15 @@ std::shared_ptr<GifSource> openGifSource(const MediaFile& file, bool exactTiming
   return source;
 }
 
+void dropSourcesOfReleasedFiles() {
+  std::vector<std::shared_ptr<GifSource>> dropped;  // let go after the lock
+  SourceCache& cache = sourceCache();
+  std::lock_guard lock(cache.mutex);
+  std::erase_if(cache.entries, [&](CachedSource& entry) {
+    if (!entry.bytes.expired()) return false;
+    dropped.push_back(std::move(entry.source));
+    return true;
+  });
+}
+
 }  // namespace corvelo

@@ -631,6 +631,12 @@ class ReaderShelf {
     }
   }
 
+  void closeReleased() {
+    std::vector<std::unique_ptr<VideoReader>> dropped;
+    std::lock_guard lock(mutex_);
+    dropReleased(dropped);
+  }
+
   std::size_t count() {
     std::vector<std::unique_ptr<VideoReader>> dropped;
     std::lock_guard lock(mutex_);
@@ -704,5 +710,7 @@ DecodedVideoFrame decodeVideoFrame(const SharedBytes& file, double seconds, doub
 }
 
 std::size_t openVideoReaderCount() { return shelf().count(); }
+
+void closeReadersOfReleasedFiles() { shelf().closeReleased(); }
 
 }  // namespace corvelo

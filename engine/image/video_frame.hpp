@@ -48,6 +48,10 @@ Canvas renderVideoKeyFrameNear(const SharedBytes& file, double seconds, double e
 // file was released.
 std::size_t openVideoReaderCount();
 
+// Closes the kept readers whose file was released since they were parked;
+// otherwise they stay open, with their decoders, until the next draw.
+void closeReadersOfReleasedFiles();
+
 // Turns decoded frames into canvases, keeping what it set up for the last
 // few sizes. One thread at a time.
 class VideoFrameConverter {

@@ -22,6 +22,7 @@ extern "C" {
 #include "src/cli/cli_help.hpp"
 #include "src/cli/cli_join.hpp"
 #include "engine/failure.hpp"
+#include "engine/jobs/released_memory.hpp"
 #include "src/channel/channel.hpp"
 #include "src/lib/host.hpp"
 #include "src/lib/process_tunables.hpp"
@@ -32,6 +33,7 @@ extern "C" {
 namespace {
 
 int serve(std::uint16_t port) {
+  corvelo::limitAllocatorArenas();
   // Block the stop signals in every thread; this one waits for them.
   sigset_t stopSignals;
   sigemptyset(&stopSignals);
@@ -58,6 +60,7 @@ int serve(std::uint16_t port) {
 }
 
 int openWindow() {
+  corvelo::limitAllocatorArenas();
   std::signal(SIGPIPE, SIG_IGN);
   const corvelo::WindowModule* window = nullptr;
   try {
