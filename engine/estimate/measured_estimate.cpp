@@ -18,7 +18,7 @@ constexpr double kKeyFrameSeconds = 2;   // the export's key frame interval
 constexpr double kKeyFrameReach = 2;     // how far back a section may start at a source key frame
 constexpr double kHeldByTarget = 0.35;   // of the target: the rate control decides from here on
 constexpr double kBeyondTarget = 3;      // times the target: too low a target for the encoder to hold
-constexpr double kAlikeComplexity = 1.5;  // stretches of the source within this factor are alike
+constexpr double kStillGrowing = 3;  // the last frames this many times the first: the rate control is settling
 
 }  // namespace
 
@@ -36,31 +36,6 @@ double videoExportBytes(const std::vector<MeasuredSection>& sections, const std:
   double once = 0;
   double seconds = 0;
   int measured = 0;
-  // Whether the encoder's target holds it in each section. A short encode
-  // can start far under its target (libvpx does, from a fresh start): a
-  // section whose stretch of the source is as complex as one the target
-  // holds is held as well.
-  auto heldByTarget = [&](const MeasuredSection& section) {
-    const SectionParts& parts = *section.parts;
-    const double target = targetBytesPerSecond * (section.end - section.start);
-    const double pictures = parts.keyFrames + parts.otherFrames;
-    return pictures >= kHeldByTarget * target && pictures <= kBeyondTarget * target;
-  };
-  auto alike = [](double a, double b) { return a > 0 && b > 0 && std::max(a, b) < kAlikeComplexity * std::min(a, b); };
-  std::vector<bool> held;
-  for (const MeasuredSection& section : sections) held.push_back(section.parts && heldByTarget(section));
-  for (std::size_t i = 0; i < sections.size(); ++i) {
-    const MeasuredSection& section = sections[i];
-    if (held[i] || !section.parts) continue;
-    const double pictures = section.parts->keyFrames + section.parts->otherFrames;
-    const bool under = pictures < kHeldByTarget * targetBytesPerSecond * (section.end - section.start);
-    for (std::size_t j = 0; j < sections.size() && under; ++j) {
-      if (j != i && sections[j].parts && heldByTarget(sections[j]) &&
-          alike(section.sourceComplexity, sections[j].sourceComplexity)) {
-        held[i] = true;
-      }
-    }
-  }
   for (std::size_t i = 0; i < sections.size(); ++i) {
     const MeasuredSection& section = sections[i];
     const double length = section.end - section.start;
@@ -68,7 +43,12 @@ double videoExportBytes(const std::vector<MeasuredSection>& sections, const std:
     const SectionParts& parts = *section.parts;
     double pictures = parts.keyFrames + parts.otherFrames;
     const double target = targetBytesPerSecond * length;
-    if (held[i]) {
+    // A short encode starts with its rate control unsettled, over or under
+    // its target; one whose frames still grow towards it (libvpx from a
+    // fresh start) is held by it as well.
+    const bool held = pictures <= kBeyondTarget * target &&
+                      (pictures >= kHeldByTarget * target || parts.growth >= kStillGrowing);
+    if (held) {
       pictures = target;
     } else if (parts.keyFrameCount > 0 && parts.otherFrameCount > 0) {
       const double key = parts.keyFrames / parts.keyFrameCount;
@@ -162,7 +142,6 @@ SizeEstimate ExtraSections::estimate(const MeasuredSection& first) {
     sections.push_back(running.section.get());
     dispatchCheckpoint(cancel_);
   }
-  for (MeasuredSection& section : sections) section.sourceComplexity = sourceComplexity(index_, section.start, section.end);
   running_.clear();
   const std::string method = measuredSectionsMethod(static_cast<int>(sections.size()));
   const bool partsKnown = std::all_of(sections.begin(), sections.end(), [](const auto& s) { return s.parts.has_value(); });

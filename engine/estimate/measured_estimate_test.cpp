@@ -137,14 +137,12 @@ TEST(VideoExportBytes, ATargetThatHoldsTheEncoderGivesTheTargetsSize) {
   const double perSecond = 125'000 + 16'000 + 300;
   EXPECT_NEAR(videoExportBytes(sections, byLength(sections), 20, 1'000'000, true), perSecond * 20 + 1'000, 100);
 
-  // A fresh start far under its target (libvpx's first frames) is held too
-  // when its stretch of the source is as complex as a held one; a simpler
-  // stretch is not.
+  // A fresh start far under its target whose frames still grow (libvpx's
+  // first second) is held too; one whose frames stay flat is not.
   std::vector<MeasuredSection> slowStart{videoSection(8, 2, 60'000, 3'000), videoSection(0, 0.75, 20'000, 500)};
-  slowStart[0].sourceComplexity = 4'000;
-  slowStart[1].sourceComplexity = 3'500;
+  slowStart[1].parts->growth = 6;
   EXPECT_NEAR(videoExportBytes(slowStart, byLength(slowStart), 20, 1'000'000, false), perSecond * 20 + 1'000, 100);
-  slowStart[1].sourceComplexity = 1'000;
+  slowStart[1].parts->growth = 1.2;
   EXPECT_LT(videoExportBytes(slowStart, byLength(slowStart), 20, 1'000'000, false), 0.9 * (perSecond * 20 + 1'000));
 }
 

@@ -20,9 +20,6 @@ struct MeasuredSection {
   double end = 0;
   double bytes = 0;
   std::optional<SectionParts> parts;
-  // What the source's encoder spent on this stretch (see sourceComplexity);
-  // 0 when unknown.
-  double sourceComplexity = 0;
 };
 
 }  // namespace corvelo

@@ -69,6 +69,15 @@ SectionParts sectionPartsOf(std::span<const std::uint8_t> file) {
     }
     av_packet_unref(packet.get());
   }
+  if (others.size() >= 8) {
+    const std::size_t quarter = others.size() / 4;
+    double first = 0, last = 0;
+    for (std::size_t i = 0; i < quarter; ++i) {
+      first += others[i];
+      last += others[others.size() - 1 - i];
+    }
+    if (first > 0) parts.growth = last / first;
+  }
   if (!others.empty()) {
     std::nth_element(others.begin(), others.begin() + others.size() / 2, others.end());
     parts.otherFrameMedian = others[others.size() / 2];

@@ -14,6 +14,9 @@ struct SectionParts {
   double otherFrames = 0;  // bytes of the video's other frames
   int otherFrameCount = 0;
   double otherFrameMedian = 0;  // bytes of the middle one of the other frames by size
+  // The other frames' last quarter in bytes over their first quarter: well
+  // above 1 while the encoder's rate control is still raising its spending.
+  double growth = 1;
   double audio = 0;  // bytes of the sound
   int packets = 0;   // of every stream
   // Bytes a file has once however long it is: the container's headers and
