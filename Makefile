@@ -1,5 +1,5 @@
 # The two commands a newcomer needs: `make run` and `make test`.
-.PHONY: deps build run test bench clean
+.PHONY: deps build run test package bench clean
 
 deps:
 	@scripts/install-deps
@@ -14,6 +14,10 @@ run: build
 
 test: build
 	@ctest --preset default
+
+# A Debian package of the program: build/corvelo_<version>_<arch>.deb.
+package: build
+	@cmake --build --preset default --target package
 
 bench: build
 	@cmake --build --preset default --target run_timing_bench
