@@ -12,8 +12,9 @@ build: deps
 run: build
 	@if [ -n "$$DISPLAY$$WAYLAND_DISPLAY" ]; then build/corvelo; else build/corvelo serve; fi
 
+# As many tests at once as the machine has cores.
 test: build
-	@ctest --preset default
+	@ctest --preset default --parallel $$(nproc)
 
 # A Debian package of the program: build/corvelo_<version>_<arch>.deb.
 package: build
