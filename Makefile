@@ -1,5 +1,5 @@
 # The two commands a newcomer needs: `make run` and `make test`.
-.PHONY: deps build run test bench clean
+.PHONY: deps build run test package bench clean
 
 deps:
 	@scripts/install-deps
@@ -12,8 +12,13 @@ build: deps
 run: build
 	@if [ -n "$$DISPLAY$$WAYLAND_DISPLAY" ]; then build/corvelo; else build/corvelo serve; fi
 
+# As many tests at once as the machine has cores.
 test: build
-	@ctest --preset default
+	@ctest --preset default --parallel $$(nproc)
+
+# A Debian package of the program: build/corvelo_<version>_<arch>.deb.
+package: build
+	@cmake --build --preset default --target package
 
 bench: build
 	@cmake --build --preset default --target run_timing_bench

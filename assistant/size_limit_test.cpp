@@ -14,7 +14,7 @@
 namespace corvelo {
 namespace {
 
-struct Still {
+struct SizedStill {
   ConversionSource item;
   OutputSettings settings;
 };
@@ -28,7 +28,7 @@ class SizeLimit : public ::testing::Test {
   }
   static void TearDownTestSuite() { folder_.reset(); }
 
-  static Still stillOf(const Bytes& bytes, const std::string& name) {
+  static SizedStill stillOf(const Bytes& bytes, const std::string& name) {
     const ProbedSource probed = probeSource(test::mediaFile(name, bytes, "image/png"));
     return {{probed.facts, probed.file}, settingsForNewItem(probed.facts).settings};
   }
@@ -49,7 +49,7 @@ std::unique_ptr<test::TestFolder> SizeLimit::folder_;
 Bytes SizeLimit::photo_, SizeLimit::cutout_;
 
 TEST_F(SizeLimit, PicksJpegForOpaquePicturesAndWebpForTransparentOnes) {
-  const Still photo = stillOf(photo_, "photo.png");
+  const SizedStill photo = stillOf(photo_, "photo.png");
   const SizeLimitTest opaque = fitSizeLimit(photo.item, photo.settings, limit(250000), CancelToken());
   EXPECT_EQ(opaque.patch["format"], "jpg");
   EXPECT_EQ(opaque.patch["quality"], 95) << "the highest step that fits";
@@ -57,14 +57,14 @@ TEST_F(SizeLimit, PicksJpegForOpaquePicturesAndWebpForTransparentOnes) {
   EXPECT_EQ(opaque.width, 640);
   EXPECT_EQ(opaque.height, 480);
 
-  const Still cutout = stillOf(cutout_, "cutout.png");
+  const SizedStill cutout = stillOf(cutout_, "cutout.png");
   const SizeLimitTest transparent = fitSizeLimit(cutout.item, cutout.settings, limit(250000), CancelToken());
   EXPECT_EQ(transparent.patch["format"], "webp");
   EXPECT_EQ(transparent.format, OutputFormat::webp);
 }
 
 TEST_F(SizeLimit, TakesTheFirstQualityOfTheLadderThatFits) {
-  const Still photo = stillOf(photo_, "photo.png");
+  const SizedStill photo = stillOf(photo_, "photo.png");
   OutputSettings trial = photo.settings;
   trial.format = OutputFormat::jpg;
   const Canvas picture = renderOutputFrame(RenderItem{photo.item.facts, photo.item.file}, trial, 0);
@@ -87,7 +87,7 @@ TEST_F(SizeLimit, TakesTheFirstQualityOfTheLadderThatFits) {
 }
 
 TEST_F(SizeLimit, RefusalsAndCancellation) {
-  const Still photo = stillOf(photo_, "photo.png");
+  const SizedStill photo = stillOf(photo_, "photo.png");
   struct Case {
     RequestPlan plan;
     const char* message;

@@ -17,8 +17,8 @@ namespace {
 using test::pixelAt;
 using test::Rgba;
 
-const Rgba kWhite{255, 255, 255, 255};
-const Rgba kRed{255, 0, 0, 255};
+using test::kWhite;
+using test::kRed;
 
 // A still image item made from straight pixels chosen per position.
 struct PictureItem {

@@ -57,7 +57,7 @@ FrameSize outputSize(const Request& request) {
   return {geometry.width, geometry.height};
 }
 
-bool hasPicture(const SourceFacts& facts) { return facts.width > 0 && facts.height > 0; }
+bool itemHasPicture(const SourceFacts& facts) { return facts.width > 0 && facts.height > 0; }
 
 // A still image as a video clip: the whole output is encoded, so its size is exact.
 void previewStillImageClip(const Request& request, PreviewResult& result) {
@@ -156,7 +156,7 @@ void previewVideoClip(const Request& request, PreviewResult& result) {
   result.clip = fileOf(encoded.blob, encoded.mimeType);
   result.start = section.start;
   result.end = section.end;
-  if (hasPicture(request.item.facts)) {
+  if (itemHasPicture(request.item.facts)) {
     result.output = pngFile(videoStillPng(*encoded.blob, request.position - section.start,
                                           section.end - section.start, outputSize(request)));
   }
@@ -176,7 +176,7 @@ void previewOutput(const Request& request, PreviewResult& result) {
 std::optional<MediaFile> originalStill(const ConversionSource& item, double position, const MediaFile* stillPreview,
                                        const SourceStill* drawn) {
   if (isStillImage(item.facts)) return stillPreview ? *stillPreview : item.file;
-  if (!hasPicture(item.facts)) return std::nullopt;
+  if (!itemHasPicture(item.facts)) return std::nullopt;
   if (drawn && drawn->at == position && drawn->png.bytes) return drawn->png;
   return pngFile(encodePng(renderSourceFrame(RenderItem{item.facts, item.file}, position), kFastPng));
 }

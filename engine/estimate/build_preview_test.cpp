@@ -22,8 +22,8 @@ namespace {
 
 using test::Rgba;
 
-const Rgba kRed{255, 0, 0, 255};
-const Rgba kBlue{0, 0, 255, 255};
+using test::kRed;
+using test::kBlue;
 
 struct Source {
   ConversionSource item;

@@ -6,7 +6,7 @@
 namespace corvelo {
 namespace {
 
-constexpr int kMaxCodes = 4096;
+constexpr int kEncoderCodeLimit = 4096;
 
 // Packs codes into bytes and bytes into sub-blocks.
 class CodePacker {
@@ -102,7 +102,7 @@ void GifLzwEncoder::encode(std::span<const std::uint8_t> indices, int minCodeSiz
     packer.write(prefix, width);
     slots_[slot] = stamp | static_cast<std::uint64_t>(next) << 20 | key;
     if (next == (1u << width) && width < 12) ++width;
-    if (++next == kMaxCodes) {
+    if (++next == kEncoderCodeLimit) {
       packer.write(clear, width);
       freshTable();
     }

@@ -20,8 +20,11 @@ using test::TestGifBuilder;
 using test::TestGifFrame;
 using testing::ElementsAre;
 
-constexpr Rgba kRed{255, 0, 0, 255}, kGreen{0, 255, 0, 255}, kBlue{0, 0, 255, 255}, kWhite{255, 255, 255, 255},
-    kClear{0, 0, 0, 0};
+using test::kBlue;
+using test::kClear;
+using test::kGreen;
+using test::kRed;
+using test::kWhite;
 const std::vector<std::uint32_t> kColours = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF};  // background index 3: white
 
 TestGifFrame rect(int left, int top, int width, int height, std::uint8_t index, int disposal = 0) {

@@ -115,9 +115,9 @@ TEST(IconExport, CancelledWhileDrawingGivesNoFile) {
   EXPECT_THROW(exportIconWith(test::stillImage(64, 64), settings, encoder.function(), cancel), Cancelled);
 }
 
-const test::Rgba kRed{255, 0, 0, 255};
-const test::Rgba kBlack{0, 0, 0, 255};
-const test::Rgba kClear{0, 0, 0, 0};
+using test::kRed;
+using test::kBlack;
+using test::kClear;
 
 OutputSettings iconSettings(const char* fit, std::vector<double> sizes) {
   OutputSettings settings;

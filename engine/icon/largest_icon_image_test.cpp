@@ -11,7 +11,7 @@
 namespace corvelo {
 namespace {
 
-std::string failureOf(const Bytes& icon) {
+std::string iconFailureOf(const Bytes& icon) {
   try {
     largestIconImage(icon);
   } catch (const Failure& failure) {
@@ -68,8 +68,8 @@ TEST(LargestIconImage, RefusesBadDirectoriesAndPayloads) {
   setU32(huge, 6 + 16 + 8, 0xFFFFFFF0);
   cases.push_back({"size beyond the file", huge, payload});
 
-  for (const Case& c : cases) EXPECT_EQ(failureOf(c.icon), c.message) << c.what;
-  EXPECT_EQ(failureOf(good), "(no failure)");
+  for (const Case& c : cases) EXPECT_EQ(iconFailureOf(c.icon), c.message) << c.what;
+  EXPECT_EQ(iconFailureOf(good), "(no failure)");
 }
 
 }  // namespace

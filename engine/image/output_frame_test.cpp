@@ -19,10 +19,10 @@ using test::near;
 using test::pixelAt;
 using test::Rgba;
 
-const Rgba kRed{255, 0, 0, 255};
-const Rgba kBlue{0, 0, 255, 255};
-const Rgba kBlack{0, 0, 0, 255};
-const Rgba kClear{0, 0, 0, 0};
+using test::kRed;
+using test::kBlue;
+using test::kBlack;
+using test::kClear;
 
 // A still image item of a 20 × 10 PNG: left half red, right half blue.
 struct StillItem {

@@ -57,11 +57,11 @@ Bytes turnedQuadrants(const test::TestFolder& folder) {
       "-c:v libx264 -qp 0"));
 }
 
-const Rgba kRed{255, 0, 0, 255};
-const Rgba kGreen{0, 255, 0, 255};
-const Rgba kBlue{0, 0, 255, 255};
-const Rgba kWhite{255, 255, 255, 255};
-const Rgba kBlack{0, 0, 0, 255};
+using test::kRed;
+using test::kGreen;
+using test::kBlue;
+using test::kWhite;
+using test::kBlack;
 
 // The mean difference per channel, 0 to 255, of two pictures of one size.
 double meanDifference(const Canvas& a, const Canvas& b) {

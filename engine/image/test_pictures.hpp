@@ -15,6 +15,14 @@ struct Rgba {
   bool operator==(const Rgba&) const = default;
 };
 
+// The colours the tests draw with.
+inline constexpr Rgba kRed{255, 0, 0, 255};
+inline constexpr Rgba kGreen{0, 255, 0, 255};
+inline constexpr Rgba kBlue{0, 0, 255, 255};
+inline constexpr Rgba kWhite{255, 255, 255, 255};
+inline constexpr Rgba kBlack{0, 0, 0, 255};
+inline constexpr Rgba kClear{0, 0, 0, 0};
+
 inline std::ostream& operator<<(std::ostream& out, const Rgba& c) {
   return out << "rgba(" << c.r << ", " << c.g << ", " << c.b << ", " << c.a << ")";
 }

@@ -10,7 +10,7 @@
 namespace corvelo {
 namespace {
 
-struct SpngFree {
+struct SpngContextFree {
   void operator()(spng_ctx* context) const { spng_ctx_free(context); }
 };
 struct MallocFree {
@@ -51,7 +51,7 @@ int sampleRowCount(int height) {
 }
 
 Bytes encodeRows(const Canvas& canvas, bool rgb, Deflate deflate, RowPick pick) {
-  std::unique_ptr<spng_ctx, SpngFree> context(spng_ctx_new(SPNG_CTX_ENCODER));
+  std::unique_ptr<spng_ctx, SpngContextFree> context(spng_ctx_new(SPNG_CTX_ENCODER));
   if (!context) throw std::bad_alloc();
   spng_ihdr header{};
   header.width = static_cast<std::uint32_t>(canvas.width());

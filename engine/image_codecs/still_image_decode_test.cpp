@@ -23,8 +23,8 @@ using test::pngHeaderOnly;
 using test::Rgba;
 using test::withOrientation;
 
-const Rgba kRed{255, 0, 0, 255};
-const Rgba kBlue{0, 0, 255, 255};
+using test::kRed;
+using test::kBlue;
 
 // Checks a picture that is red on one side and blue on the other: `redAt`
 // and `blueAt` are pixel positions well inside each half.

@@ -45,7 +45,7 @@ void checkOneStereoTrack(std::span<const std::uint8_t> bytes) {
   }
 }
 
-void throwIfCancelled(const CancelToken& signal) {
+void throwIfMixCancelled(const CancelToken& signal) {
   if (signal.cancelled()) throw Cancelled("Cancelled");
 }
 
@@ -76,7 +76,7 @@ LayerMixer::~LayerMixer() = default;
 bool LayerMixer::nextBlock(Reader& reader, const CancelToken& signal) {
   const MixSource& source = reader.source;
   while (!reader.ended) {
-    throwIfCancelled(signal);
+    throwIfMixCancelled(signal);
     const AVFrame* block = reader.blocks->next();
     const double blockTime = block ? reader.blocks->blockStart() : 0;
     if (!block || blockTime >= source.readTo) break;
@@ -184,7 +184,7 @@ LayerMixer::LayerMixer(const ConversionSource& item, const OutputSettings& setti
 
 void LayerMixer::mix(std::size_t from, std::size_t count, std::vector<std::vector<float>>& planes,
                      const CancelToken& signal) {
-  throwIfCancelled(signal);
+  throwIfMixCancelled(signal);
   count = from < frames_ ? std::min(count, frames_ - from) : 0;
   planes.resize(static_cast<std::size_t>(channels_));
   for (auto& plane : planes) plane.assign(count, 0.0f);

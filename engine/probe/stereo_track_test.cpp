@@ -12,7 +12,7 @@ using test::box;
 using test::concat;
 using test::tkhd;
 
-constexpr std::uint32_t kVideo = 1;
+constexpr std::uint32_t kVideoKind = 1;
 constexpr std::uint32_t kSpatial = 2;
 constexpr std::uint32_t kStereo = 3;
 
@@ -26,7 +26,7 @@ Bytes movie(const Bytes& traks) {
 // A phone recording's layout: video, then spatial and stereo audio, the
 // stereo track disabled.
 Bytes phoneMovie(std::uint16_t spatialGroup, std::uint16_t stereoGroup, int version = 0) {
-  return movie(concat({trak(tkhd(version, 3, kVideo, 0)), trak(tkhd(version, 3, kSpatial, spatialGroup)),
+  return movie(concat({trak(tkhd(version, 3, kVideoKind, 0)), trak(tkhd(version, 3, kSpatial, spatialGroup)),
                        trak(tkhd(version, 2, kStereo, stereoGroup))}));
 }
 
@@ -64,7 +64,7 @@ TEST(StereoTrackRewrite, ReadsVersionOneHeadersAtTheirOwnOffsets) {
 
 TEST(StereoTrackRewrite, FindsTracksInAMovieBoxRunningToTheEnd) {
   const Bytes original = concat({box("ftyp", Bytes(8, 'q')), box("mdat", Bytes(16, 0)),
-                                 box("moov", concat({box("mvhd", Bytes(12, 0)), trak(tkhd(0, 3, kVideo, 0)),
+                                 box("moov", concat({box("mvhd", Bytes(12, 0)), trak(tkhd(0, 3, kVideoKind, 0)),
                                                      trak(tkhd(0, 3, kSpatial, 1)), trak(tkhd(0, 2, kStereo, 1))}),
                                      0)});
   const auto rewritten = hideSpatialTrack(original, kSpatial, kStereo);
@@ -73,7 +73,7 @@ TEST(StereoTrackRewrite, FindsTracksInAMovieBoxRunningToTheEnd) {
 }
 
 TEST(StereoTrackRewrite, KeepsTheFileWhenInDoubt) {
-  const Bytes videoTrak = trak(tkhd(0, 3, kVideo, 0));
+  const Bytes videoTrak = trak(tkhd(0, 3, kVideoKind, 0));
   const Bytes spatialTrak = trak(tkhd(0, 3, kSpatial, 1));
   const Bytes stereoTrak = trak(tkhd(0, 2, kStereo, 1));
   struct Case {

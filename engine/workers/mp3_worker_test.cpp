@@ -37,7 +37,7 @@ Bytes encodeTone(int channels, int rate, std::int64_t frames, const ProgressCall
 }
 
 template <typename Run>
-std::string failureOf(Run run) {
+std::string mp3FailureOf(Run run) {
   try {
     run();
   } catch (const Failure& failure) {
@@ -57,14 +57,14 @@ TEST(Mp3Worker, PassesOnEveryByteAndReportsProgressPerBlock) {
 }
 
 TEST(Mp3Worker, AnswersFailuresAsErrorTextAndTimesOut) {
-  EXPECT_EQ(failureOf([] {
+  EXPECT_EQ(mp3FailureOf([] {
               Mp3Worker worker({2, 44100, 128, 1000}, {}, {}, CancelToken());
               worker.add({std::vector<float>(1000), std::vector<float>(10)});
             }),
             "MP3 input must be one or two channels of equal length.");
-  EXPECT_EQ(failureOf([] { Mp3Worker worker({3, 44100, 128, 1000}, {}, {}, CancelToken()); }),
+  EXPECT_EQ(mp3FailureOf([] { Mp3Worker worker({3, 44100, 128, 1000}, {}, {}, CancelToken()); }),
             "MP3 input must be one or two channels of equal length.");
-  EXPECT_EQ(failureOf([] { encodeTone(2, 48000, 48000 * 120, {}, CancelToken(), 1ms); }), "MP3 encoding timed out.");
+  EXPECT_EQ(mp3FailureOf([] { encodeTone(2, 48000, 48000 * 120, {}, CancelToken(), 1ms); }), "MP3 encoding timed out.");
 }
 
 TEST(Mp3Worker, CancellationEndsTheWaitAndSilencesProgress) {

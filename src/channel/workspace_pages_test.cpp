@@ -26,7 +26,7 @@ using test::request;
 using test::TestConnection;
 using test::TestRequest;
 
-class NoFileManager final : public FileManager {
+class IgnoredFileManager final : public FileManager {
  public:
   void showItem(const std::string&) override {}
 };
@@ -64,7 +64,7 @@ class WorkspaceChannelTest : public ::testing::Test {
   std::string openPage() { return test::TestPage(port, host.channel().secret()).id(); }
 
   NoDialogs dialogs;
-  NoFileManager fileManager;
+  IgnoredFileManager fileManager;
   Host host;
   int port;
   test::TestPage first;
@@ -185,7 +185,7 @@ class FolderDialogs final : public Dialogs {
 TEST(WorkspaceDesktopSave, ARunSavesIntoTheChosenFolderThroughTheHost) {
   test::TestFolder exports;
   FolderDialogs dialogs;
-  NoFileManager fileManager;
+  IgnoredFileManager fileManager;
   Host host(dialogs, fileManager, 0);
   test::TestPage page(host.channel().port(), host.channel().secret());
   auto command = [&](const std::string& name, const nlohmann::json& args) { return page.command(name, args); };
@@ -225,7 +225,7 @@ TEST(WorkspaceDesktopSave, ARunSavesIntoTheChosenFolderThroughTheHost) {
 // never opened one, and the limit on pages kept at once.
 TEST(WorkspacePageLifetime, APageIsReleasedOnceItsStreamStaysClosedAndTheLimitMakesRoomOrRefuses) {
   NoDialogs dialogs;
-  NoFileManager fileManager;
+  IgnoredFileManager fileManager;
   PageLimits limits;
   limits.maxPages = 2;
   limits.grace = std::chrono::milliseconds(150);

@@ -6,7 +6,7 @@ namespace corvelo {
 namespace {
 
 template <class Fn>
-std::string failureOf(Fn&& action) {
+std::string argsFailureOf(Fn&& action) {
   try {
     action();
   } catch (const ArgumentError& failure) {
@@ -25,7 +25,7 @@ TEST(CommandArgs, DescribesMissingAndMistypedArguments) {
       {json{{"token", json::array()}}, "invalid args `token` for command `read_source_file`: invalid type: sequence, expected a string"},
   };
   for (const auto& [args, text] : stringCases) {
-    EXPECT_EQ(failureOf([&] { requireString(args, "read_source_file", "token"); }), text);
+    EXPECT_EQ(argsFailureOf([&] { requireString(args, "read_source_file", "token"); }), text);
   }
   EXPECT_EQ(requireString(json{{"token", "abc"}}, "read_source_file", "token"), "abc");
 
@@ -36,7 +36,7 @@ TEST(CommandArgs, DescribesMissingAndMistypedArguments) {
       {json{{"bytes", "AAAA"}}, "invalid args `bytes` for command `write_export_file`: invalid type: string \"AAAA\", expected a sequence"},
   };
   for (const auto& [args, text] : byteCases) {
-    EXPECT_EQ(failureOf([&] { requireBytes(args, "write_export_file", "bytes"); }), text);
+    EXPECT_EQ(argsFailureOf([&] { requireBytes(args, "write_export_file", "bytes"); }), text);
   }
   EXPECT_EQ(requireBytes(json{{"bytes", {0, 128, 255}}}, "write_export_file", "bytes"),
             (std::vector<std::uint8_t>{0, 128, 255}));

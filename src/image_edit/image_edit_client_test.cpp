@@ -36,7 +36,7 @@ class StandInService : public test::StandInServer {
   }
 };
 
-HttpResponse json(int status, const std::string& body) { return HttpResponse::text(status, body, "application/json"); }
+HttpResponse jsonAnswer(int status, const std::string& body) { return HttpResponse::text(status, body, "application/json"); }
 
 HttpResponse bytesAnswer(int status, Bytes bytes, const std::string& type) {
   HttpResponse response;
@@ -62,13 +62,13 @@ TEST(ImageEditAvailability, AnswersAndTheirMessages) {
     std::string expected;  // the mode, or the failure's text
   };
   const std::vector<Case> cases = {
-      {json(200, R"({"mode":"openai"})"), "openai"},
-      {json(200, R"({"mode":"local"})"), "Generative editing is unavailable."},
-      {json(200, R"({})"), "Generative editing is unavailable."},
-      {json(429, R"({"error":"slow down"})"), "The local editing server has reached its request limit."},
-      {json(503, R"({"error":"Generative editing is not set up."})"), "Generative editing is not set up."},
+      {jsonAnswer(200, R"({"mode":"openai"})"), "openai"},
+      {jsonAnswer(200, R"({"mode":"local"})"), "Generative editing is unavailable."},
+      {jsonAnswer(200, R"({})"), "Generative editing is unavailable."},
+      {jsonAnswer(429, R"({"error":"slow down"})"), "The local editing server has reached its request limit."},
+      {jsonAnswer(503, R"({"error":"Generative editing is not set up."})"), "Generative editing is not set up."},
       {HttpResponse::text(502, "<html>Bad gateway</html>", "text/html"), "Editing server returned HTTP 502."},
-      {json(500, R"({"error":42})"), "Editing server returned HTTP 500."},
+      {jsonAnswer(500, R"({"error":42})"), "Editing server returned HTTP 500."},
       // The desktop's start page where no service answers.
       {HttpResponse::text(200, "<!doctype html><p>Corvelo</p>", "text/html"),
        "The editing server's answer could not be read."},
@@ -99,7 +99,7 @@ TEST(ImageEditAvailability, AnswersAndTheirMessages) {
 
 TEST(ImageEditAvailability, RateLimitIsItsOwnError) {
   StandInService service;
-  service.answer([](const HttpRequest&) { return json(429, "{}"); });
+  service.answer([](const HttpRequest&) { return jsonAnswer(429, "{}"); });
   EXPECT_THROW(checkImageEditAvailable(service.address(), CancelToken()), EditRateLimitedError);
 }
 
@@ -212,11 +212,11 @@ TEST_F(ImageEditSubmit, FailedAnswersGiveTheirMessageAfterTheProviderLine) {
        "AI API | OpenAI \u00b7 image edit \u00b7 photo.png. Returned an edited PNG. Token usage unavailable."},
       {bytesAnswer(200, Bytes{'n', 'o', 'p', 'e'}, "image/png"), "The editing server did not return an image.",
        "AI API | OpenAI \u00b7 image edit \u00b7 photo.png. Returned an edited PNG. Token usage unavailable."},
-      {json(502, R"({"error":"The image provider refused the edit."})").with("X-Corvelo-Provider", "gpt-image-1"),
+      {jsonAnswer(502, R"({"error":"The image provider refused the edit."})").with("X-Corvelo-Provider", "gpt-image-1"),
        "The image provider refused the edit.",
        "AI API | OpenAI \u00b7 gpt-image-1 \u00b7 photo.png. No usable image returned. Token usage unavailable."},
       {HttpResponse::text(502, "<html>gateway</html>", "text/html"), "Editing server returned HTTP 502.", ""},
-      {json(429, "{}"), "The local editing server has reached its request limit.", ""},
+      {jsonAnswer(429, "{}"), "The local editing server has reached its request limit.", ""},
   };
   for (const Case& c : cases) {
     log = ActivityLog();
@@ -239,7 +239,7 @@ TEST_F(ImageEditSubmit, FailedAnswersGiveTheirMessageAfterTheProviderLine) {
 
 TEST_F(ImageEditSubmit, RateLimitSilenceAndCancellation) {
   StandInService limited;
-  limited.answer([](const HttpRequest&) { return json(429, "{}"); });
+  limited.answer([](const HttpRequest&) { return jsonAnswer(429, "{}"); });
   EXPECT_THROW(submit(stillOf(40, 30), limited), EditRateLimitedError);
 
   StandInService silent;
@@ -250,7 +250,7 @@ TEST_F(ImageEditSubmit, RateLimitSilenceAndCancellation) {
 
   // Cancelled before the upload: nothing reaches the service.
   StandInService untouched;
-  untouched.answer([](const HttpRequest&) { return json(200, "{}"); });
+  untouched.answer([](const HttpRequest&) { return jsonAnswer(200, "{}"); });
   CancelToken cancelled;
   cancelled.cancel();
   EXPECT_THROW(submitImageEdit(untouched.address(), stillOf(40, 30).item(), "blur it", "openai", cancelled, log),

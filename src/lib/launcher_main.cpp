@@ -1,6 +1,10 @@
 // corvelo: starts the program (corvelo-main, beside this launcher or in the
 // installed program folder) with the C library settings it runs best with,
 // passing every argument on unchanged.
+//
+// The program folder is found relative to the launcher itself, so an
+// installed copy runs wherever its tree was put: under /usr, /usr/local or
+// a folder a package was unpacked into.
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,8 +17,9 @@
 
 #include "src/lib/process_tunables.hpp"
 
+// The installed program folder, relative to the launcher's folder.
 #ifndef CORVELO_PROGRAM_DIR
-#define CORVELO_PROGRAM_DIR "/usr/local/libexec/corvelo"
+#define CORVELO_PROGRAM_DIR "../libexec/corvelo"
 #endif
 
 namespace {
@@ -38,7 +43,8 @@ int main(int, char** argv) {
   setenv(corvelo::kTunablesBeforeVariable, corvelo::tunablesMarker(before).c_str(), 1);
   setenv("GLIBC_TUNABLES", corvelo::tunablesWithHugePages(before).c_str(), 1);
 
-  const std::string places[] = {ownFolder() + "/" + kProgramName, std::string(CORVELO_PROGRAM_DIR) + "/" + kProgramName};
+  const std::string folder = ownFolder();
+  const std::string places[] = {folder + "/" + kProgramName, folder + "/" CORVELO_PROGRAM_DIR "/" + kProgramName};
   const std::string* tried = places;
   int failure = 0;
   for (const std::string& program : places) {

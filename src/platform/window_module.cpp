@@ -8,8 +8,9 @@
 
 #include "engine/failure.hpp"
 
+// The installed module folder, relative to the program's folder.
 #ifndef CORVELO_MODULE_DIR
-#define CORVELO_MODULE_DIR "/usr/local/lib/corvelo"
+#define CORVELO_MODULE_DIR "../../lib/corvelo"
 #endif
 
 namespace corvelo {
@@ -19,7 +20,7 @@ const WindowModule& loadWindowModule() {
     std::error_code error;
     const auto self = std::filesystem::read_symlink("/proc/self/exe", error);
     std::string reasons;
-    for (const auto& folder : {self.parent_path(), std::filesystem::path(CORVELO_MODULE_DIR)}) {
+    for (const auto& folder : {self.parent_path(), self.parent_path() / CORVELO_MODULE_DIR}) {
       const std::string path = (folder / "corvelo-window.so").string();
       void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
       if (!handle) {

@@ -15,7 +15,8 @@ struct WindowModule {
 };
 
 // Loads the module from beside the program, or from the installed library
-// folder. Throws Failure with the reason when it cannot be loaded.
+// folder found relative to the program (so an unpacked tree works as well as
+// an installed one). Throws Failure with the reason when it cannot be loaded.
 const WindowModule& loadWindowModule();
 
 }  // namespace corvelo
