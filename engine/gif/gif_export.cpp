@@ -20,7 +20,7 @@
 namespace corvelo {
 namespace {
 
-void throwIfCancelled(const CancelToken& cancel) {
+void stopIfCancelled(const CancelToken& cancel) {
   if (cancel.cancelled()) throw Cancelled("Cancelled");
 }
 
@@ -76,7 +76,7 @@ EncodedFile exportGifWith(const SourceFacts& item, const OutputSettings& setting
   for (int k = 0; k < frames; ++k) times[static_cast<std::size_t>(k)] = settings.start + static_cast<double>(k) / fps;
   GifFramesAhead ahead(render, std::move(times), kFramesAhead);
   for (int k = 0; k < frames; ++k) {
-    throwIfCancelled(cancel);
+    stopIfCancelled(cancel);
     const GifFrameFinish finish = ahead.next();
     const Canvas frame = finish();
     if (frame.width() != g.width || frame.height() != g.height) {

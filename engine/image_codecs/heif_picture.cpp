@@ -18,7 +18,7 @@ struct ContextFree {
 struct HandleFree {
   void operator()(heif_image_handle* handle) const { heif_image_handle_release(handle); }
 };
-struct ImageFree {
+struct HeifImageFree {
   void operator()(heif_image* image) const { heif_image_release(image); }
 };
 
@@ -69,7 +69,7 @@ Canvas decodeHeifPicture(std::span<const std::uint8_t> bytes) {
       heif_error_Ok) {
     throw Failure(kUndecodableText);
   }
-  std::unique_ptr<heif_image, ImageFree> image(rawImage);
+  std::unique_ptr<heif_image, HeifImageFree> image(rawImage);
   const int width = heif_image_get_width(image.get(), heif_channel_interleaved);
   const int height = heif_image_get_height(image.get(), heif_channel_interleaved);
   int sourceStride = 0;

@@ -7,7 +7,7 @@
 namespace corvelo {
 namespace {
 
-std::string lowerCased(std::string text) {
+std::string lowerUnit(std::string text) {
   for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return text;
 }
@@ -18,7 +18,7 @@ std::optional<std::int64_t> readByteSize(const std::string& text) {
   char* end = nullptr;
   const double number = std::strtod(text.c_str(), &end);
   if (text.empty() || end == text.c_str() || !std::isfinite(number) || number <= 0) return std::nullopt;
-  const std::string unit = lowerCased(end);
+  const std::string unit = lowerUnit(end);
   double scale = 0;
   if (unit.empty() || unit == "b") scale = 1;
   else if (unit == "kb") scale = 1e3;
