@@ -10,9 +10,7 @@ cd "$(dirname "$0")/.."
 . bench/lib.sh
 corvelo=${1:-build/corvelo}
 
-for tool in ffmpeg cwebp "$corvelo"; do
-  command -v "$tool" >/dev/null || { echo "  $tool not found"; exit 1; }
-done
+require ffmpeg cwebp "$corvelo"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

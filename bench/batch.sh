@@ -14,9 +14,7 @@ rounds=${BENCH_ROUNDS:-3}
 count=${BENCH_PHOTOS:-100}
 distinct=10
 
-for tool in ffmpeg cwebp xargs "$corvelo"; do
-  command -v "$tool" >/dev/null || { echo "  $tool not found"; exit 1; }
-done
+require ffmpeg cwebp xargs "$corvelo"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

@@ -16,6 +16,13 @@ measure() {
     'BEGIN { printf "  %-36s %7.2f s %8.1f MB\n", n, s, k / 1024 }'
 }
 
+require() {  # require TOOL...: the benchmark stops when one is missing
+  local tool
+  for tool; do
+    command -v "$tool" >/dev/null || { echo "  $tool not found"; exit 1; }
+  done
+}
+
 ratio() {  # ratio A B: A / B with two decimals
   awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }'
 }

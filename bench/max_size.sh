@@ -7,9 +7,7 @@ cd "$(dirname "$0")/.."
 . bench/lib.sh
 corvelo=${1:-build/corvelo}
 
-for tool in ffmpeg "$corvelo"; do
-  command -v "$tool" >/dev/null || { echo "  $tool not found"; exit 1; }
-done
+require ffmpeg "$corvelo"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

@@ -11,9 +11,7 @@ cd "$(dirname "$0")/.."
 corvelo=$(realpath "${1:-build/corvelo}")
 rounds=${BENCH_ROUNDS:-3}
 
-for tool in ffmpeg cwebp avifenc vips convert lame "$corvelo"; do
-  command -v "$tool" >/dev/null || { echo "  $tool not found"; exit 1; }
-done
+require ffmpeg cwebp avifenc vips convert lame "$corvelo"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

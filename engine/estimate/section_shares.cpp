@@ -85,7 +85,6 @@ int mostTellingCandidate(const SourceVideoIndex& index, const std::vector<TimeSp
       const double there = sourceComplexity(index, section.start, section.end);
       difference = here > 0 && there > 0 ? std::min(difference, apart(here, there)) : 0;
     }
-    if (held.empty()) difference = 0;
     // A clear difference in complexity counts first; among alike candidates, distance in time.
     const double clear = difference >= std::log(kClearDifference) ? difference : 0;
     if (best < 0 || clear > bestDifference || (clear == bestDifference && distance > bestDistance)) {

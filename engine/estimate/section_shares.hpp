@@ -20,7 +20,7 @@ std::vector<double> sectionShares(const SourceVideoIndex& index, double start, d
                                   const std::vector<TimeSpan>& sections);
 
 // Of the `candidates` (in their order), the one a further section learns most
-// from next to the `held` ones: the one whose stretch of the source differs
+// from next to the `held` ones (at least one): the one whose stretch of the source differs
 // most in complexity from every held one, when one differs clearly; else the
 // one farthest in time from every held one. -1 when there is none.
 int mostTellingCandidate(const SourceVideoIndex& index, const std::vector<TimeSpan>& held,

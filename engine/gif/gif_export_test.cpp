@@ -17,6 +17,7 @@
 #include "engine/probe/test_media.hpp"
 #include "engine/settings/test_sources.hpp"
 #include "engine/test_folder.hpp"
+#include "engine/test_failure.hpp"
 
 namespace corvelo {
 namespace {
@@ -54,14 +55,7 @@ std::vector<int> delaysOf(const Bytes& gif) {
   return delays;
 }
 
-std::string failureOf(const std::function<void()>& run) {
-  try {
-    run();
-  } catch (const Failure& failure) {
-    return failure.what();
-  }
-  return "no failure";
-}
+using test::failureOf;
 
 TEST(GifExport, RefusesWhatItCannotMakeBeforeDrawing) {
   const SourceFacts video = test::videoSource(64, 36);  // 12.5 s

@@ -5,18 +5,12 @@
 #include <cmath>
 
 #include "engine/failure.hpp"
+#include "engine/test_failure.hpp"
 
 namespace corvelo {
 namespace {
 
-std::string failureOf(auto&& call) {
-  try {
-    call();
-  } catch (const Failure& failure) {
-    return failure.what();
-  }
-  return "no failure";
-}
+using test::failureOf;
 
 TEST(GifTiming, FrameRateIsAWholeNumberFrom1To30) {
   OutputSettings settings;

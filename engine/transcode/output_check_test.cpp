@@ -6,18 +6,12 @@
 
 #include "engine/bytes.hpp"
 #include "engine/failure.hpp"
+#include "engine/test_failure.hpp"
 
 namespace corvelo {
 namespace {
 
-std::string failureOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const Failure& failure) {
-    return failure.what();
-  }
-  return "no failure";
-}
+using test::failureOf;
 
 MediaInspection stereoVideo() {
   MediaInspection inspection;

@@ -10,6 +10,7 @@
 
 #include "src/export_files/export_name.hpp"
 #include "engine/test_folder.hpp"
+#include "engine/test_failure.hpp"
 
 namespace corvelo {
 namespace {
@@ -22,15 +23,7 @@ std::span<const std::uint8_t> bytesOf(const std::string& text) {
   return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
 
-template <class Fn>
-std::string failureOf(Fn&& action) {
-  try {
-    action();
-  } catch (const Failure& failure) {
-    return failure.what();
-  }
-  return "no failure";
-}
+using test::failureOf;
 
 std::vector<std::string> namesIn(const fs::path& folder) {
   std::vector<std::string> names;

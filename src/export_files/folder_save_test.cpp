@@ -11,6 +11,7 @@
 #include "engine/failure.hpp"
 #include "engine/test_folder.hpp"
 #include "workspace/runs/save_outputs.hpp"
+#include "engine/test_failure.hpp"
 
 namespace corvelo {
 namespace {
@@ -24,15 +25,7 @@ SaveEntry entry(const std::string& name, const std::string& content) {
   return {name, name + ".src", bytes, "video/mp4"};
 }
 
-template <class Fn>
-std::string saveFailureOf(Fn&& action) {
-  try {
-    action();
-  } catch (const Failure& failure) {
-    return failure.what();
-  }
-  return "no failure";
-}
+using test::failureOf;
 
 // Saving into a real export folder through the host's registry.
 class FolderSave : public ::testing::Test {
@@ -67,7 +60,7 @@ TEST_F(FolderSave, SkipAndKeepBothReportWhatWasWritten) {
 
 TEST_F(FolderSave, AnOutputOver150MBStopsBeforeItsBytesReachTheHost) {
   const SaveEntry big{"b.mp4", "b.mov", std::make_shared<const Bytes>(kFolderSaveLimit + 1), "video/mp4"};
-  const std::string failure = saveFailureOf([&] { save({entry("a.mp4", "a"), big, entry("c.mp4", "c")}, "keep-both"); });
+  const std::string failure = failureOf([&] { save({entry("a.mp4", "a"), big, entry("c.mp4", "c")}, "keep-both"); });
   EXPECT_EQ(failure,
             "Saved 1 file(s): a.mp4; 0 skipped before saving stopped. Folder saving currently supports files up to "
             "150 MB. Use Download for larger files.");
@@ -82,7 +75,7 @@ TEST_F(FolderSave, AHostRefusalPartWayKeepsEarlierFilesAndLeavesNoPartialOne) {
   rlimit small = previous;
   small.rlim_cur = 4096;
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  const std::string failure = saveFailureOf(
+  const std::string failure = failureOf(
       [&] { save({entry("a.mp4", "1"), entry("b.mp4", "2"), entry("c.mp4", std::string(10000, 'x'))}, "skip"); });
   setrlimit(RLIMIT_FSIZE, &previous);
   std::signal(SIGXFSZ, previousHandler);

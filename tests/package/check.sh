@@ -5,18 +5,7 @@
 #   check.sh CPACK CPACK_CONFIG VERSION APP_ID
 set -uo pipefail
 cpack=$1 config=$2 version=$3 app_id=$4
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work"
-passes=0
-failures=0
-check() {  # check DESCRIPTION EXPECTED ACTUAL
-  if [[ "$2" == "$3" ]]; then
-    echo "ok - $1"; passes=$((passes + 1))
-  else
-    echo "not ok - $1: expected [$2], got [$3]"; failures=$((failures + 1))
-  fi
-}
+source "$(dirname "$0")/../checks.sh"
 
 if ! "$cpack" --config "$config" -B "$work/out" >cpack.log 2>&1; then
   cat cpack.log

@@ -18,10 +18,9 @@ struct ShownPreview {
   std::optional<double> start;  // the clip's stretch of the source timeline
   std::optional<double> end;
   std::optional<std::string> note;
-  // The original still as drawn, and the source bytes it was drawn from:
-  // a settings change at the same position shows it again.
+  // The original still as drawn: a settings change at the same position
+  // shows it again (an item's file never changes).
   std::optional<SourceStill> drawnOriginal;
-  const void* drawnFrom = nullptr;
 };
 
 struct PreviewPane {

@@ -138,10 +138,7 @@ void WorkspaceSession::startPreview(const std::string& key) {
   const std::optional<MediaFile> still = item->previewFile;
   const bool picture = hasPicture(*item);
   std::optional<SourceStill> drawn;
-  if (const auto& shown = state_.preview.shown;
-      shown && shown->itemId == item->id && shown->drawnFrom == source.file.bytes.get()) {
-    drawn = shown->drawnOriginal;
-  }
+  if (const auto& shown = state_.preview.shown; shown && shown->itemId == item->id) drawn = shown->drawnOriginal;
   std::weak_ptr<bool> alive = alive_;
   const std::uint64_t generation = generation_;
   core_.runJob(
@@ -197,10 +194,7 @@ void WorkspaceSession::startPreview(const std::string& key) {
             return holdBytes(file->bytes, file->mimeType);
           };
           shown.original = hold(result.original);
-          if (result.original && result.originalAt) {
-            shown.drawnOriginal = SourceStill{*result.originalAt, *result.original};
-            shown.drawnFrom = source.file.bytes.get();
-          }
+          if (result.original && result.originalAt) shown.drawnOriginal = SourceStill{*result.originalAt, *result.original};
           shown.output = hold(result.output);
           shown.clip = hold(result.clip);
           shown.start = result.start;

@@ -8,6 +8,7 @@
 
 #include "engine/failure.hpp"
 #include "engine/test_folder.hpp"
+#include "engine/test_failure.hpp"
 
 namespace corvelo {
 namespace {
@@ -20,15 +21,7 @@ SaveEntry entry(const std::string& name, const std::string& content) {
   return {name, name + ".src", bytes, "video/mp4"};
 }
 
-template <class Fn>
-std::string failureOf(Fn&& action) {
-  try {
-    action();
-  } catch (const Failure& failure) {
-    return failure.what();
-  }
-  return "no failure";
-}
+using test::failureOf;
 
 TEST(SaveOutputs, RefusesNothingOrAMissingOutput) {
   const SaveDestination download;
