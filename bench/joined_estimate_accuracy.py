@@ -36,7 +36,13 @@ def joined_case(folder, label, files, setup):
         server.call(f"/ipc/finishFiles?page={page}")
         for command, args in setup(ids):
             server.call(f"/ipc/{command}?page={page}", json.dumps(args).encode())
-        state = wait_for(server, page, lambda s: (s.get("joined") or {}).get("size", {}).get("bytes"), label)
+        # Combined pictures are encoded ahead: the size to compare is the
+        # exact one that follows the first figure.
+        def ready(s):
+            joined = s.get("joined") or {}
+            size = joined.get("size", {})
+            return size.get("bytes") and (size.get("exact") or joined.get("mode") != "combined")
+        state = wait_for(server, page, ready, label)
         estimate = state["joined"]["size"]["bytes"]
         server.call(f"/ipc/exportItems?page={page}")
         state = wait_for(server, page, lambda s: not s["exporting"] and s.get("combined"), label)

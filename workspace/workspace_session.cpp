@@ -97,9 +97,9 @@ void WorkspaceSession::releaseAll() {
   comparisonCancel_.cancel();
   comparisonKey_.clear();
   dropJoinedComparison();
-  combinedGifTimer_.cancel();
-  combinedGifCancel_.cancel();
-  combinedGifKey_.clear();
+  combinedTimer_.cancel();
+  combinedCancel_.cancel();
+  combinedKey_.clear();
   sectionTimer_.cancel();
   sectionCancel_.cancel();
   sectionKey_.clear();

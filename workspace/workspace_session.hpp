@@ -269,15 +269,15 @@ class WorkspaceSession {
   void stopRun();
   void applyJoinedResize(const std::optional<ResizeSpec>& spec);
   bool joinedEditable() const;
-  // After every change: a comparison or pre-encoded GIF for another joined
-  // configuration is dropped, and the combined GIF is encoded ahead again.
+  // After every change: a comparison or pre-encoded file for another joined
+  // configuration is dropped, and the combined file is encoded ahead again.
   void refreshJoinedJobs();
-  void startCombinedGif(const std::string& key, const CancelToken& cancel);
+  void startCombined(const std::string& key, const CancelToken& cancel);
   void refreshJoinedSection();
   void startJoinedSection(const std::string& key, const CancelToken& cancel);
   void releaseJoinedSection();  // the blobs of the section shown
   void dropJoinedComparison();
-  std::optional<ConversionResult> readyCombinedGif(const std::string& key) const;
+  std::optional<ConversionResult> readyCombined(const std::string& key) const;
   std::optional<ConversionResult> readyJoinedAudio(const std::string& key) const;
   std::int64_t heldOutputBytes() const;
   void startDownload(const DownloadRequest& request);
@@ -348,12 +348,12 @@ class WorkspaceSession {
   CancelToken trimRequest_;
   std::optional<BlobRef> trimStrip_;
   std::unique_ptr<AssistantComposer> composer_;
-  // The joined audio comparison under way, and the combined GIF's pre-encode.
+  // The joined audio comparison under way, and the combined file's pre-encode.
   CancelToken comparisonCancel_;
   std::string comparisonKey_;
-  TimerHandle combinedGifTimer_;
-  CancelToken combinedGifCancel_;
-  std::string combinedGifKey_;
+  TimerHandle combinedTimer_;
+  CancelToken combinedCancel_;
+  std::string combinedKey_;
   // The joined preview's section waiting or being encoded.
   TimerHandle sectionTimer_;
   CancelToken sectionCancel_;

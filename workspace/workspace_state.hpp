@@ -83,8 +83,8 @@ struct JoinedComparisonRun {
   std::optional<std::string> error;
 };
 
-// A combined GIF encoded ahead of the export, for its configuration.
-struct ReadyCombinedGif {
+// The combined file encoded ahead of the export, for its configuration.
+struct ReadyCombined {
   std::string key;
   ConversionResult output;
 };
@@ -144,7 +144,7 @@ struct Workspace {
   std::optional<JoinedExactSize> joinedExactSize;
   std::optional<JoinedComparison> joinedComparison;
   JoinedComparisonRun joinedComparisonRun;
-  std::optional<ReadyCombinedGif> readyCombinedGif;
+  std::optional<ReadyCombined> readyCombined;
   JoinedSectionPreview joinedSection;
   std::vector<nlohmann::json> batchLayers;
   // The pictures and sounds that layers name; replaced, never changed, so

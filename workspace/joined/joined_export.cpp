@@ -22,7 +22,7 @@ void WorkspaceSession::exportJoined(std::function<void()> done) {
   std::vector<JoinItem> items = joinItems(state_);
   CombinedProducer produce;
   if (combinedGifBySlides(state_, view)) {
-    std::optional<ConversionResult> ready = readyCombinedGif(key);
+    std::optional<ConversionResult> ready = readyCombined(key);
     SlideshowOptions options = *slideshowOptions(state_, view);
     produce = [items = std::move(items), options, ready](const ProgressCallback& onProgress, const CancelToken& signal) {
       if (ready) return *ready;
@@ -30,6 +30,7 @@ void WorkspaceSession::exportJoined(std::function<void()> done) {
     };
   } else {
     std::optional<ConversionResult> ready = readyJoinedAudio(key);
+    if (!ready) ready = readyCombined(key);
     JoinOptions options = joinedOptions(state_, view, *record, JoinWindow{view.rangeStart, view.rangeEnd});
     produce = [items = std::move(items), format = view.outputFormat, seconds = state_.sequence.seconds, options,
                ready](const ProgressCallback& onProgress, const CancelToken& signal) {

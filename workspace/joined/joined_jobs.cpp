@@ -1,5 +1,5 @@
 // The joined output's background work: the audio comparison the user asks
-// for, and the combined GIF encoded ahead of its export. Each runs as one
+// for, and the combined file encoded ahead of its export. Each runs as one
 // job with its own cancellation; a change of the joined configuration
 // cancels it, and a result for an older configuration is dropped.
 #include <algorithm>
@@ -13,7 +13,7 @@
 namespace corvelo {
 namespace {
 
-constexpr std::chrono::milliseconds kCombinedGifWait{600};
+constexpr std::chrono::milliseconds kCombinedWait{600};
 constexpr const char* kComparisonLimitText =
     "The full audio comparison exceeds the 150 MB memory limit. Shorten the sequence.";
 
@@ -34,8 +34,8 @@ std::vector<JoinItem> plainCopies(std::vector<JoinItem> items) {
   return items;
 }
 
-std::optional<ConversionResult> WorkspaceSession::readyCombinedGif(const std::string& key) const {
-  const auto& ready = state_.readyCombinedGif;
+std::optional<ConversionResult> WorkspaceSession::readyCombined(const std::string& key) const {
+  const auto& ready = state_.readyCombined;
   if (ready && ready->key == key) return ready->output;
   return std::nullopt;
 }
@@ -142,36 +142,47 @@ void WorkspaceSession::refreshJoinedJobs() {
     state_.joinedComparisonRun = {};
   }
 
-  if (state_.readyCombinedGif && state_.readyCombinedGif->key != key) state_.readyCombinedGif.reset();
-  const bool wanted = combinedGifBySlides(state_, view) && view.canvas && !isBusy(state_);
-  const std::string gifKey = wanted ? key : std::string();
-  if (gifKey == combinedGifKey_) return;
-  combinedGifKey_ = gifKey;
-  combinedGifTimer_.cancel();
-  combinedGifCancel_.cancel();
-  if (!wanted || readyCombinedGif(key)) return;
+  if (state_.readyCombined && state_.readyCombined->key != key) state_.readyCombined.reset();
+  const bool wanted = combinedEncodedAhead(state_, view) && !joinedRefusal(state_, view) && !isBusy(state_);
+  const std::string aheadKey = wanted ? key : std::string();
+  if (aheadKey == combinedKey_) return;
+  combinedKey_ = aheadKey;
+  combinedTimer_.cancel();
+  combinedCancel_.cancel();
+  if (!wanted || readyCombined(key)) return;
   CancelToken cancel;
-  combinedGifCancel_ = cancel;
-  combinedGifTimer_ = core_.after(kCombinedGifWait, [this, key, cancel] { startCombinedGif(key, cancel); });
+  combinedCancel_ = cancel;
+  combinedTimer_ = core_.after(kCombinedWait, [this, key, cancel] { startCombined(key, cancel); });
 }
 
-void WorkspaceSession::startCombinedGif(const std::string& key, const CancelToken& cancel) {
-  if (cancel.cancelled() || combinedGifKey_ != key) return;
+void WorkspaceSession::startCombined(const std::string& key, const CancelToken& cancel) {
+  if (cancel.cancelled() || combinedKey_ != key) return;
   const JoinedView view = deriveJoined(state_);
-  const auto options = slideshowOptions(state_, view);
-  if (!options) return;
+  const std::optional<SourceItem> record = joinedRecord(state_, view);
+  if (!record) return;
+  std::function<ConversionResult()> encode;
+  if (combinedGifBySlides(state_, view)) {
+    const auto options = slideshowOptions(state_, view);
+    if (!options) return;
+    encode = [items = joinItems(state_), options = *options, cancel] {
+      return combineImages(items, options, [](double) {}, cancel).output;
+    };
+  } else {
+    encode = [items = joinItems(state_), format = view.outputFormat, seconds = state_.sequence.seconds,
+              options = joinedOptions(state_, view, *record, JoinWindow{view.rangeStart, view.rangeEnd}), cancel] {
+      return joinMedia(items, format, [](double) {}, cancel, kJoinByteBudget, kJoinLongestSide, seconds, options);
+    };
+  }
   std::weak_ptr<bool> alive = alive_;
   const std::uint64_t generation = generation_;
   core_.runJob(
-      [items = joinItems(state_), options = *options, cancel] {
-        return combineImages(items, options, [](double) {}, cancel).output;
-      },
+      std::move(encode),
       [this, alive, generation, key, cancel](JobOutcome<ConversionResult> outcome) {
-        if (alive.expired() || stale(generation) || cancel.cancelled() || combinedGifKey_ != key) return;
+        if (alive.expired() || stale(generation) || cancel.cancelled() || combinedKey_ != key) return;
         try {
           ConversionResult output = outcome.take();
           if (heldOutputBytes() + output.bytes > kHeldOutputLimit) return;
-          state_.readyCombinedGif = ReadyCombinedGif{key, std::move(output)};
+          state_.readyCombined = ReadyCombined{key, std::move(output)};
           changed();
         } catch (const std::exception&) {
           // Encoding ahead is only a shortcut: the export makes the file itself.

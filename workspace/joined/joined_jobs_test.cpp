@@ -1,5 +1,5 @@
 // The joined output's background work, through the session: the audio
-// comparison asked for by the user and the combined GIF encoded ahead of its
+// comparison asked for by the user and the combined file encoded ahead of its
 // export, each dropped when the joined configuration changes.
 #include <gtest/gtest.h>
 
@@ -76,27 +76,40 @@ TEST(JoinedJobs, AComparisonCancelledOrOverrunByAChangeLeavesNothing) {
   EXPECT_FALSE(comparison.contains("error"));
 }
 
-TEST(JoinedJobs, TheCombinedGifIsEncodedAheadAndDroppedWithItsConfiguration) {
+// Pictures in a video need far less than the bitrate they are given, so the
+// combined file is made ahead and its exact size shown, for GIF and video.
+TEST(JoinedJobs, TheCombinedFileIsEncodedAheadAndDroppedWithItsConfiguration) {
   test::TestFolder folder;
   const Bytes png = test::makeMedia(folder, "a.png", "-f lavfi -i testsrc2=size=64x48 -frames:v 1");
   ASSERT_FALSE(png.empty());
-  WorkspaceHarness harness;
-  harness.add({test::fileOf("a.png", png), test::fileOf("b.png", png)});
-  SettingsChange gif;
-  gif.format = OutputFormat::gif;
-  harness.run([&] { harness.session->changeItemSettings(gif, std::nullopt); });
-  ASSERT_EQ(harness.snapshot()["joined"]["mode"], "combined");
-  EXPECT_EQ(harness.snapshot()["joined"]["sizeNote"], "Final size is measured when you export.");
+  for (const OutputFormat format : {OutputFormat::gif, OutputFormat::mp4}) {
+    SCOPED_TRACE(static_cast<int>(format));
+    WorkspaceHarness harness;
+    harness.add({test::fileOf("a.png", png), test::fileOf("b.png", png)});
+    SettingsChange change;
+    change.format = format;
+    harness.run([&] { harness.session->changeItemSettings(change, std::nullopt); });
+    ASSERT_EQ(harness.snapshot()["joined"]["mode"], "combined");
+    EXPECT_EQ(harness.snapshot()["joined"]["sizeNote"], "Final size is measured when you export.");
 
-  const nlohmann::json snapshot = harness.snapshotWhen([](const nlohmann::json& s) {
-    return s["joined"]["sizeNote"] == "Encoded combined preview \u00b7 exact file size";
-  });
-  EXPECT_EQ(snapshot["joined"]["sizeNote"], "Encoded combined preview \u00b7 exact file size");
-  EXPECT_EQ(snapshot["joined"]["size"]["exact"], true);
+    const nlohmann::json snapshot = harness.snapshotWhen([](const nlohmann::json& s) {
+      return s["joined"]["sizeNote"] == "Encoded combined preview \u00b7 exact file size";
+    });
+    ASSERT_EQ(snapshot["joined"]["sizeNote"], "Encoded combined preview \u00b7 exact file size");
+    ASSERT_EQ(snapshot["joined"]["size"]["exact"], true);
+    const std::int64_t ahead = snapshot["joined"]["size"]["bytes"];
 
-  // Another background is another GIF: the one made ahead no longer counts.
-  harness.run([&] { harness.session->setJoinedBackground("#ff0000", false); });
-  EXPECT_EQ(harness.snapshot()["joined"]["sizeNote"], "Final size is measured when you export.");
+    // The export is the file made ahead.
+    harness.run([&] { harness.session->exportJoined({}); });
+    const nlohmann::json exported =
+        harness.snapshotWhen([](const nlohmann::json& s) { return s["combined"].is_object(); });
+    ASSERT_TRUE(exported["combined"].is_object()) << exported["message"];
+    EXPECT_EQ(exported["combined"]["bytes"], ahead);
+
+    // Another background is another file: the one made ahead no longer counts.
+    harness.run([&] { harness.session->setJoinedBackground("#ff0000", false); });
+    EXPECT_EQ(harness.snapshot()["joined"]["sizeNote"], "Final size is measured when you export.");
+  }
 }
 
 }  // namespace

@@ -326,6 +326,11 @@ bool combinedGifBySlides(const Workspace& workspace, const JoinedView& view) {
   return view.combinedMode && view.outputFormat == "gif" && view.wholeRange() && !sharedLayerEnabled(workspace);
 }
 
+bool combinedEncodedAhead(const Workspace& workspace, const JoinedView& view) {
+  if (!view.combinedMode || !view.canvas || view.overLimit) return false;
+  return combinedGifBySlides(workspace, view) || view.outputFormat == "mp4" || view.outputFormat == "webm";
+}
+
 std::string joinedDurationText(double seconds) {
   const long long tenths = static_cast<long long>(roundHalfUp(std::max(0.0, seconds) * 10));
   char text[32];

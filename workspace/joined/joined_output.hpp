@@ -86,6 +86,11 @@ std::string joinedOverLimitText(double limit);
 // Combined images made slide by slide: a GIF over the whole range without
 // an enabled shared layer.
 bool combinedGifBySlides(const Workspace& workspace, const JoinedView& view);
+// Combined images whose file is encoded ahead of the export, so that its
+// exact size shows before exporting: the GIF made slide by slide, and MP4 or
+// WebM video, whose still pictures need far less than the bitrate they are
+// given and so cannot be told from a formula.
+bool combinedEncodedAhead(const Workspace& workspace, const JoinedView& view);
 
 // Minutes, a colon and seconds with one decimal padded to four: 1:05.3, 0:09.0.
 std::string joinedDurationText(double seconds);

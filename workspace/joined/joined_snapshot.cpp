@@ -58,7 +58,7 @@ nlohmann::json sizeJson(const Workspace& workspace, const JoinedView& view, cons
   if (workspace.joinedComparison && workspace.joinedComparison->key == key) {
     exact = workspace.joinedComparison->output.output.bytes;
   }
-  if (workspace.readyCombinedGif && workspace.readyCombinedGif->key == key) exact = workspace.readyCombinedGif->output.bytes;
+  if (workspace.readyCombined && workspace.readyCombined->key == key) exact = workspace.readyCombined->output.bytes;
   if (exact) return {{"exact", true}, {"bytes", *exact}};
   if (view.visual() && !view.canvas) return {{"exact", false}, {"bytes", nullptr}};
   try {
@@ -196,7 +196,7 @@ nlohmann::json joinedJson(const Workspace& workspace, const JoinedView& view) {
   }
   if (view.combinedMode) {
     json["scopeText"] = std::to_string(enabled.size()) + " images \u2192 1 " + upper(view.outputFormat) + " file";
-    json["sizeNote"] = (workspace.readyCombinedGif && workspace.readyCombinedGif->key == key) ? "Encoded combined preview \u00b7 exact file size"
+    json["sizeNote"] = (workspace.readyCombined && workspace.readyCombined->key == key) ? "Encoded combined preview \u00b7 exact file size"
                                                      : "Final size is measured when you export.";
     std::int64_t sourceBytes = 0;
     for (const SourceItem* item : enabled) sourceBytes += item->fileSize();
