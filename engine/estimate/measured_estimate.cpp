@@ -28,9 +28,88 @@ MeasuredSection measuredSection(double start, double end, const ConversionResult
   return section;
 }
 
+namespace {
+
+// The bytes of a section's pictures in an export, and whether its target
+// holds them.
+struct SectionPictures {
+  double bytes = 0;
+  bool held = false;
+};
+
+SectionPictures picturesOf(const SectionParts& parts, double length, double targetBytesPerSecond,
+                           bool typicalFrameCounts) {
+  SectionPictures pictures{parts.keyFrames + parts.otherFrames, false};
+  const double target = targetBytesPerSecond * length;
+  // A short encode starts with its rate control unsettled, over or under
+  // its target; one whose frames still grow towards it (libvpx from a
+  // fresh start) is held by it as well.
+  pictures.held = pictures.bytes <= kBeyondTarget * target &&
+                  (pictures.bytes >= kHeldByTarget * target || parts.growth >= kStillGrowing);
+  if (pictures.held) {
+    pictures.bytes = target;
+  } else if (parts.keyFrameCount > 0 && parts.otherFrameCount > 0) {
+    const double key = parts.keyFrames / parts.keyFrameCount;
+    const double exportKeys = std::min<double>(parts.keyFrameCount, length / kKeyFrameSeconds);
+    const int frames = parts.keyFrameCount + parts.otherFrameCount;
+    // x264 refines a fresh start's key frame in the frames right after it,
+    // at a cost a settled encode does not pay: its typical frame stands for
+    // the others. libvpx spends its bits on a larger frame now and then,
+    // which a settled encode has as well: its frames count at their mean.
+    const double other = typicalFrameCounts ? parts.otherFrameMedian : parts.otherFrames / parts.otherFrameCount;
+    pictures.bytes = exportKeys * key + (frames - exportKeys) * other;
+  }
+  return pictures;
+}
+
+// The first `seconds` of a section of `length` seconds: its key frame and
+// the other frames that fall within them.
+SectionParts earlyPartsOf(const SectionParts& parts, double length, double seconds) {
+  SectionParts early = parts;
+  const int frames = parts.keyFrameCount + parts.otherFrameCount;
+  const auto others = static_cast<std::size_t>(
+      std::clamp<long>(std::lround(frames * seconds / length) - parts.keyFrameCount, 1, parts.otherFrameCount));
+  early.otherFrameSizes.resize(std::min(others, early.otherFrameSizes.size()));
+  early.otherFrameCount = static_cast<int>(early.otherFrameSizes.size());
+  early.otherFrames = 0;
+  for (const int size : early.otherFrameSizes) early.otherFrames += size;
+  early.growth = 1;
+  return early;
+}
+
+// libvpx from a fresh start spends little for most of a second and then
+// refines the picture; an export does so again after every key frame. A
+// section as long as the export's key interval shows that whole cycle, a
+// shorter one only its start: how much the cycle adds to the start of the
+// longest section, at least 1.
+double refinementFactor(const std::vector<MeasuredSection>& sections, double targetBytesPerSecond) {
+  double shortest = kKeyFrameSeconds;
+  const MeasuredSection* cycle = nullptr;
+  for (const MeasuredSection& section : sections) {
+    const double length = section.end - section.start;
+    if (length < kKeyFrameSeconds - 0.01) {
+      shortest = std::min(shortest, length);
+    } else if (!cycle && section.parts && section.parts->keyFrameCount == 1 &&
+               section.parts->otherFrameSizes.size() == static_cast<std::size_t>(section.parts->otherFrameCount)) {
+      cycle = &section;
+    }
+  }
+  if (!cycle || shortest >= kKeyFrameSeconds || shortest <= 0) return 1;
+  const double length = cycle->end - cycle->start;
+  const SectionPictures whole = picturesOf(*cycle->parts, length, targetBytesPerSecond, false);
+  if (whole.held) return 1;
+  const SectionParts earlyParts = earlyPartsOf(*cycle->parts, length, shortest);
+  const double early = picturesOf(earlyParts, shortest, targetBytesPerSecond, false).bytes;
+  if (early <= 0) return 1;
+  return std::max(1.0, (whole.bytes / length) / (early / shortest));
+}
+
+}  // namespace
+
 double videoExportBytes(const std::vector<MeasuredSection>& sections, const std::vector<double>& shares,
                         double trimSeconds, double targetBitsPerSecond, bool typicalFrameCounts) {
   const double targetBytesPerSecond = targetBitsPerSecond / 8;
+  const double refinement = typicalFrameCounts ? 1 : refinementFactor(sections, targetBytesPerSecond);
   double video = 0;       // bytes of the export's pictures
   double perSecond = 0;   // bytes of sound and container tables, over the measured seconds
   double once = 0;
@@ -41,28 +120,10 @@ double videoExportBytes(const std::vector<MeasuredSection>& sections, const std:
     const double length = section.end - section.start;
     if (!section.parts || length <= 0) continue;
     const SectionParts& parts = *section.parts;
-    double pictures = parts.keyFrames + parts.otherFrames;
-    const double target = targetBytesPerSecond * length;
-    // A short encode starts with its rate control unsettled, over or under
-    // its target; one whose frames still grow towards it (libvpx from a
-    // fresh start) is held by it as well.
-    const bool held = pictures <= kBeyondTarget * target &&
-                      (pictures >= kHeldByTarget * target || parts.growth >= kStillGrowing);
-    if (held) {
-      pictures = target;
-    } else if (parts.keyFrameCount > 0 && parts.otherFrameCount > 0) {
-      const double key = parts.keyFrames / parts.keyFrameCount;
-      const double exportKeys = std::min<double>(parts.keyFrameCount, length / kKeyFrameSeconds);
-      const int frames = parts.keyFrameCount + parts.otherFrameCount;
-      // x264 refines a fresh start's key frame in the frames right after it,
-      // at a cost a settled encode does not pay: its typical frame stands for
-      // the others. libvpx spends its bits on a larger frame now and then,
-      // which a settled encode has as well: its frames count at their mean.
-      const double other = typicalFrameCounts ? parts.otherFrameMedian : parts.otherFrames / parts.otherFrameCount;
-      pictures = exportKeys * key + (frames - exportKeys) * other;
-    }
+    SectionPictures pictures = picturesOf(parts, length, targetBytesPerSecond, typicalFrameCounts);
+    if (!pictures.held && length < kKeyFrameSeconds - 0.01) pictures.bytes *= refinement;
     const double share = i < shares.size() ? shares[i] : length;
-    video += pictures / length * share;
+    video += pictures.bytes / length * share;
     perSecond += parts.audio + parts.containerPerPacket * parts.packets;
     once += parts.once;
     seconds += length;

@@ -165,6 +165,29 @@ TEST(VideoExportBytes, ASimplePictureCountsItsKeyFramesAsOftenAsTheExportHasThem
               20 * 200);
 }
 
+TEST(VideoExportBytes, ShortVp9SectionsCountTheRefinementTheyStopBefore) {
+  // libvpx from a fresh start: a key frame, 100-byte frames for 0.75 s, then
+  // 1,000-byte frames while it refines the picture. The export does that
+  // after each key frame: a 0.75 s section alone would miss it.
+  auto freshStart = [](double start, double seconds) {
+    MeasuredSection section = videoSection(start, seconds, 20'000, 0);
+    SectionParts& parts = *section.parts;
+    for (int frame = 1; frame <= parts.otherFrameCount; ++frame) parts.otherFrameSizes.push_back(frame < 23 ? 100 : 1'000);
+    for (const int size : parts.otherFrameSizes) parts.otherFrames += size;
+    parts.otherFrameMedian = parts.otherFrameSizes[parts.otherFrameSizes.size() / 2];
+    return section;
+  };
+  const std::vector<MeasuredSection> sections{freshStart(8, 2), freshStart(0, 0.75), freshStart(18, 0.75)};
+  const std::vector<double> shares = byLength(sections);
+  const MeasuredSection& cycle = sections[0];
+  const double cyclePictures = (cycle.parts->keyFrames + cycle.parts->otherFrames) / 2;
+  const double perSecond = cyclePictures + 16'000 + 300;
+  EXPECT_NEAR(videoExportBytes(sections, shares, 20, 8'000'000, false), perSecond * 20 + 1'000, 20 * 200);
+  // Without a section as long as the key interval there is no cycle to go by.
+  std::vector<MeasuredSection> shortOnly{sections[1], sections[2]};
+  EXPECT_LT(videoExportBytes(shortOnly, byLength(shortOnly), 20, 8'000'000, false), 0.7 * (perSecond * 20 + 1'000));
+}
+
 // A 20 s source at 30 frames per second, a key frame every 2 s, whose
 // frames weigh 100 bytes in its still first half and 10,000 in its moving
 // second half.

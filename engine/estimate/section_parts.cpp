@@ -78,6 +78,7 @@ SectionParts sectionPartsOf(std::span<const std::uint8_t> file) {
     }
     if (first > 0) parts.growth = last / first;
   }
+  parts.otherFrameSizes = others;
   if (!others.empty()) {
     std::nth_element(others.begin(), others.begin() + others.size() / 2, others.end());
     parts.otherFrameMedian = others[others.size() / 2];

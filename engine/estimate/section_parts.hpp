@@ -14,6 +14,7 @@ struct SectionParts {
   double otherFrames = 0;  // bytes of the video's other frames
   int otherFrameCount = 0;
   double otherFrameMedian = 0;  // bytes of the middle one of the other frames by size
+  std::vector<int> otherFrameSizes;  // bytes of each of the other frames, in order
   // The other frames' last quarter in bytes over their first quarter: well
   // above 1 while the encoder's rate control is still raising its spending.
   double growth = 1;

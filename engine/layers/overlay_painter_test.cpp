@@ -281,7 +281,7 @@ TEST(OverlayPainter, BlendsIntoVideoFramesWithTheRgbResult) {
   EXPECT_NEAR(at(0, 330, 35), 94, 1);
   EXPECT_NEAR(at(1, 330, 35), 115, 1);
   EXPECT_NEAR(at(2, 330, 35), 184, 1);
-  for (const auto [x, y] : {std::pair{279, 35}, std::pair{380, 35}, std::pair{330, 9}, std::pair{330, 60}, std::pair{20, 150}}) {
+  for (const auto& [x, y] : {std::pair{279, 35}, std::pair{380, 35}, std::pair{330, 9}, std::pair{330, 60}, std::pair{20, 150}}) {
     EXPECT_EQ(at(0, x, y), 126) << x << "," << y;
   }
   EXPECT_EQ(at(1, 276, 35), 128);

@@ -88,8 +88,12 @@ TEST(TrimContext, TheWaveformPeaksWhereTheSoundIsAndLongWindowsAreSampled) {
         const bool inside = window.sampled ? centre > 30.05 && centre < 30.95 : start > 30.05 && start + width < 30.95;
         const bool outside = start + width < 29.8 || start > 31.2;
         // Lossy coding at 8 kHz takes some of the peak off; silence stays silent.
-        if (inside) EXPECT_GT(context.peaks[bin], 0.5) << name << " bin " << bin << " of " << window.from << "-" << window.to;
-        if (outside) EXPECT_LT(context.peaks[bin], 0.05) << name << " bin " << bin << " of " << window.from << "-" << window.to;
+        if (inside) {
+          EXPECT_GT(context.peaks[bin], 0.5) << name << " bin " << bin << " of " << window.from << "-" << window.to;
+        }
+        if (outside) {
+          EXPECT_LT(context.peaks[bin], 0.05) << name << " bin " << bin << " of " << window.from << "-" << window.to;
+        }
       }
     }
   }
