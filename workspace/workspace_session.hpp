@@ -291,6 +291,8 @@ class WorkspaceSession {
   void startPreview(const std::string& key);
   // Measures the sections beyond the previewed one and replaces the
   // preview's first estimate, unless a change came meanwhile.
+  // Keeps the sections measured for the item in view and these settings.
+  void rememberSections(const std::string& itemId, const std::string& settingsKey, std::vector<MeasuredSection> sections);
   void refineEstimate(const std::string& key, const std::string& itemId, ConversionSource source,
                       OutputSettings settings, MeasuredSection first);
   void releaseShownPreview();

@@ -164,7 +164,7 @@ std::vector<TimeSpan> measuredSectionPlan(OutputFormat format, double start, dou
 }
 
 ExtraSections::ExtraSections(const ConversionSource& item, const OutputSettings& settings, double firstStart,
-                             const CancelToken& cancel, bool run)
+                             const CancelToken& cancel, bool run, const std::vector<MeasuredSection>& known)
     : settings_(settings), cancel_(cancel) {
   subscription_ = cancel_.onCancel([stop = stop_] { stop.cancel(); });
   if (settings.end - settings.start <= kWholeTrimSeconds) return;
@@ -178,6 +178,13 @@ ExtraSections::ExtraSections(const ConversionSource& item, const OutputSettings&
     return;
   }
   for (const TimeSpan& span : plan) {
+    const auto same = std::find_if(known.begin(), known.end(), [&](const MeasuredSection& section) {
+      return std::abs(section.start - span.start) < 1e-6 && std::abs(section.end - span.end) < 1e-6;
+    });
+    if (same != known.end()) {
+      running_.push_back({span, std::async(std::launch::deferred, [section = *same] { return section; })});
+      continue;
+    }
     running_.push_back({span, std::async(std::launch::async, [&item, &settings, span, stop = stop_] {
                           return measuredSection(span.start, span.end,
                                                  encodeSection(item, settings, span.start, span.end, stop),
@@ -204,6 +211,7 @@ SizeEstimate ExtraSections::estimate(const MeasuredSection& first) {
     dispatchCheckpoint(cancel_);
   }
   running_.clear();
+  measured_.assign(sections.begin() + 1, sections.end());
   const std::string method = measuredSectionsMethod(static_cast<int>(sections.size()));
   const bool partsKnown = std::all_of(sections.begin(), sections.end(), [](const auto& s) { return s.parts.has_value(); });
   if (videoTarget_ > 0 && partsKnown) {
@@ -223,8 +231,12 @@ SizeEstimate ExtraSections::estimate(const MeasuredSection& first) {
 }
 
 SizeEstimate measuredEstimate(const ConversionSource& item, const OutputSettings& settings,
-                              const MeasuredSection& first, const CancelToken& cancel) {
-  return ExtraSections(item, settings, first.start, cancel).estimate(first);
+                              const MeasuredSection& first, const CancelToken& cancel,
+                              const std::vector<MeasuredSection>& known, std::vector<MeasuredSection>* measured) {
+  ExtraSections extras(item, settings, first.start, cancel, true, known);
+  SizeEstimate estimate = extras.estimate(first);
+  if (measured) *measured = extras.measured();
+  return estimate;
 }
 
 }  // namespace corvelo

@@ -60,8 +60,10 @@ class ExtraSections {
  public:
   // With `run` false nothing is encoded: the estimate is the first
   // section's alone, and `refinable` says whether the others would add to it.
+  // A planned section found among `known` (measured before with the same
+  // settings but another trim) is taken as it is instead of encoded again.
   ExtraSections(const ConversionSource& item, const OutputSettings& settings, double firstStart,
-                const CancelToken& cancel, bool run = true);
+                const CancelToken& cancel, bool run = true, const std::vector<MeasuredSection>& known = {});
   ~ExtraSections();
   ExtraSections(const ExtraSections&) = delete;
   ExtraSections& operator=(const ExtraSections&) = delete;
@@ -75,6 +77,9 @@ class ExtraSections {
   // Sections beyond the first were planned but not run.
   bool refinable() const { return refinable_; }
 
+  // The extra sections the last estimate used, measured or known.
+  const std::vector<MeasuredSection>& measured() const { return measured_; }
+
  private:
   struct Running {
     TimeSpan span;
@@ -87,11 +92,15 @@ class ExtraSections {
   CancelToken stop_;  // raised by `cancel_`, or when this is destroyed
   int subscription_ = 0;
   std::vector<Running> running_;
+  std::vector<MeasuredSection> measured_;
   bool refinable_ = false;
 };
 
-// ExtraSections started and read at once: for a first section already encoded.
+// ExtraSections started and read at once: for a first section already
+// encoded. `known` and `measured` as for ExtraSections.
 SizeEstimate measuredEstimate(const ConversionSource& item, const OutputSettings& settings,
-                              const MeasuredSection& first, const CancelToken& cancel);
+                              const MeasuredSection& first, const CancelToken& cancel,
+                              const std::vector<MeasuredSection>& known = {},
+                              std::vector<MeasuredSection>* measured = nullptr);
 
 }  // namespace corvelo

@@ -71,13 +71,22 @@ TEST(MeasuredEstimate, ScalesTheSectionsBytesPerSecondToTheTrim) {
   const double header = static_cast<double>(first.bytes) - 2 * bytesPerSecond;
   ASSERT_GE(header, 44);
 
+  std::vector<MeasuredSection> measured;
   const SizeEstimate estimate =
-      measuredEstimate(item, settings, {8, 10, static_cast<double>(first.bytes)}, CancelToken());
+      measuredEstimate(item, settings, {8, 10, static_cast<double>(first.bytes)}, CancelToken(), {}, &measured);
   // Sections 8–10, 0–0.75 and 9.625–10.375: 3.5 s of sound and three headers.
   const double expected = (3.5 * bytesPerSecond + 3 * header) / 3.5 * 20;
   EXPECT_DOUBLE_EQ(estimate.low, expected);
   EXPECT_EQ(estimate.high, estimate.low);
   EXPECT_EQ(estimate.method, "Measured 3 encoded sections · approximate; scene complexity varies");
+  ASSERT_EQ(measured.size(), 2u);
+
+  // Sections measured before with the same settings are taken as they are:
+  // nothing is encoded, so even a source that cannot be read gives the same.
+  ConversionSource unreadable = item;
+  unreadable.file = test::mediaFile("tone.wav", Bytes{'n', 'o', 'p', 'e'}, "audio/wav");
+  EXPECT_EQ(measuredEstimate(unreadable, settings, {8, 10, static_cast<double>(first.bytes)}, CancelToken(), measured),
+            estimate);
 }
 
 // The extra sections run while the caller encodes the first: a cancellation

@@ -3,6 +3,7 @@
 // output at the preview position, a clip to play, and what they were made for.
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/estimate/preview_result.hpp"
 #include "workspace/queue/source_item.hpp"
@@ -23,12 +24,22 @@ struct ShownPreview {
   std::optional<SourceStill> drawnOriginal;
 };
 
+// Sections measured for an item's estimate, with the settings they were
+// encoded with apart from the trim: a change of the trim alone measures
+// only the sections it has not measured yet.
+struct KnownSections {
+  std::string itemId;
+  std::string settingsKey;
+  std::vector<MeasuredSection> sections;
+};
+
 struct PreviewPane {
   std::optional<ShownPreview> shown;
   // What the current item, its settings and its position ask for now.
   std::string key;
   bool loading = false;
   std::optional<std::string> error;
+  std::optional<KnownSections> known;
 };
 
 }  // namespace corvelo

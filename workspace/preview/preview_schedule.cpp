@@ -2,6 +2,7 @@
 // every change of the item, its settings or its position (350 ms later, or
 // 450 ms for the sound of an audio file), and the batch's estimates in the
 // background (700 ms after a change of the list or of any settings).
+#include <algorithm>
 #include <cmath>
 
 #include <nlohmann/json.hpp>
@@ -35,6 +36,19 @@ ConversionSource previewSource(const SourceItem& item, double defaultSeconds,
   ConversionSource source{item.facts, item.file, std::move(layerFiles)};
   if (isStillImage(source.facts) && !source.facts.sequenceSeconds) source.facts.sequenceSeconds = defaultSeconds;
   return source;
+}
+
+constexpr std::size_t kKnownSectionsKept = 12;
+
+// The settings a measured section was encoded with, apart from the trim
+// that it replaces; empty when a section depends on the trim as well: a
+// layer's times follow the trim start.
+std::string sectionSettingsKey(const OutputSettings& settings) {
+  if (settings.layers && !settings.layers->empty()) return {};
+  nlohmann::json key = toJson(settings);
+  key.erase("start");
+  key.erase("end");
+  return key.dump();
 }
 
 // What an estimate is made for: the item, its settings whole and its image duration.
@@ -119,6 +133,7 @@ void WorkspaceSession::refreshPreview() {
   state_.preview.loading = false;
   state_.preview.error.reset();
   if (!current || (state_.preview.shown && state_.preview.shown->itemId != current->id)) releaseShownPreview();
+  if (!current || (state_.preview.known && state_.preview.known->itemId != current->id)) state_.preview.known.reset();
   if (!current) return;
 
   SourceItem& item = *findItem(state_, current->id);
@@ -212,19 +227,49 @@ void WorkspaceSession::refineEstimate(const std::string& key, const std::string&
                                       OutputSettings settings, MeasuredSection first) {
   std::weak_ptr<bool> alive = alive_;
   const std::uint64_t generation = generation_;
+  const std::string settingsKey = sectionSettingsKey(settings);
+  std::vector<MeasuredSection> known;
+  if (const auto& held = state_.preview.known; held && held->itemId == itemId && held->settingsKey == settingsKey) {
+    known = held->sections;
+  }
+  struct Refined {
+    SizeEstimate estimate;
+    std::vector<MeasuredSection> measured;
+  };
   core_.runJob(
-      [source = std::move(source), settings = std::move(settings), first = std::move(first),
-       cancel = previewCancel_] { return measuredEstimate(source, settings, first, cancel); },
-      [this, alive, generation, key, itemId](JobOutcome<SizeEstimate> done) {
+      [source = std::move(source), settings = std::move(settings), first = std::move(first), known = std::move(known),
+       cancel = previewCancel_] {
+        Refined refined;
+        refined.estimate = measuredEstimate(source, settings, first, cancel, known, &refined.measured);
+        return refined;
+      },
+      [this, alive, generation, key, itemId, settingsKey](JobOutcome<Refined> done) {
         if (alive.expired() || stale(generation) || key != state_.preview.key) return;
         try {
-          const SizeEstimate estimate = done.take();
-          if (SourceItem* item = findItem(state_, itemId)) item->estimate = nlohmann::json(estimate);
+          Refined refined = done.take();
+          if (SourceItem* item = findItem(state_, itemId)) item->estimate = nlohmann::json(refined.estimate);
+          if (!settingsKey.empty()) rememberSections(itemId, settingsKey, std::move(refined.measured));
           changed();
         } catch (const std::exception&) {
           // The first section's estimate stays; the export will tell.
         }
       });
+}
+
+void WorkspaceSession::rememberSections(const std::string& itemId, const std::string& settingsKey,
+                                        std::vector<MeasuredSection> sections) {
+  auto& known = state_.preview.known;
+  if (!known || known->itemId != itemId || known->settingsKey != settingsKey) known = KnownSections{itemId, settingsKey, {}};
+  for (MeasuredSection& section : sections) {
+    const bool held = std::any_of(known->sections.begin(), known->sections.end(), [&](const MeasuredSection& s) {
+      return s.start == section.start && s.end == section.end;
+    });
+    if (!held) known->sections.push_back(std::move(section));
+  }
+  // The latest stay: a trim being dragged leaves older sections behind.
+  if (known->sections.size() > kKnownSectionsKept) {
+    known->sections.erase(known->sections.begin(), known->sections.end() - kKnownSectionsKept);
+  }
 }
 
 void WorkspaceSession::refreshBackgroundPass() {
