@@ -97,6 +97,7 @@ TEST(JoinedJobs, TheCombinedFileIsEncodedAheadAndDroppedWithItsConfiguration) {
     });
     ASSERT_EQ(snapshot["joined"]["sizeNote"], "Encoded combined preview \u00b7 exact file size");
     ASSERT_EQ(snapshot["joined"]["size"]["exact"], true);
+    EXPECT_FALSE(snapshot["joined"]["size"].contains("exported"));  // exact, but not exported yet
     const std::int64_t ahead = snapshot["joined"]["size"]["bytes"];
 
     // The export is the file made ahead.
@@ -105,6 +106,7 @@ TEST(JoinedJobs, TheCombinedFileIsEncodedAheadAndDroppedWithItsConfiguration) {
         harness.snapshotWhen([](const nlohmann::json& s) { return s["combined"].is_object(); });
     ASSERT_TRUE(exported["combined"].is_object()) << exported["message"];
     EXPECT_EQ(exported["combined"]["bytes"], ahead);
+    EXPECT_EQ(exported["joined"]["size"]["exported"], true);
 
     // Another background is another file: the one made ahead no longer counts.
     harness.run([&] { harness.session->setJoinedBackground("#ff0000", false); });

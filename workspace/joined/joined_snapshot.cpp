@@ -50,11 +50,14 @@ nlohmann::json editorJson(const Workspace& workspace, const JoinedView& view) {
   return json;
 }
 
-// The exact size known for the current configuration, else the estimate.
+// The exact size known for the current configuration, else the estimate;
+// `exported` when the size is that of an export made for it.
 nlohmann::json sizeJson(const Workspace& workspace, const JoinedView& view, const SourceItem& record,
                         const std::string& key) {
+  if (workspace.joinedExactSize && workspace.joinedExactSize->key == key) {
+    return {{"exact", true}, {"exported", true}, {"bytes", workspace.joinedExactSize->bytes}};
+  }
   std::optional<std::int64_t> exact;
-  if (workspace.joinedExactSize && workspace.joinedExactSize->key == key) exact = workspace.joinedExactSize->bytes;
   if (workspace.joinedComparison && workspace.joinedComparison->key == key) {
     exact = workspace.joinedComparison->output.output.bytes;
   }

@@ -63,7 +63,9 @@ function combinedSizeItem(joined: JoinedState): SizeItem {
   return {
     name: joined.record?.name ?? "Combined images",
     fileSize: joined.sourceBytes ?? 0,
-    result: joined.size?.exact === true && bytes !== null ? { url: "", mimeType: "", bytes } : undefined,
+    // An export made for this configuration reads "Exported"; a file encoded
+    // ahead of it is exact ("Output size") but not exported.
+    result: joined.size?.exported === true && bytes !== null ? { url: "", mimeType: "", bytes } : undefined,
     estimate: bytes !== null ? { low: bytes, high: bytes, method: "" } : undefined,
   } as SizeItem;
 }

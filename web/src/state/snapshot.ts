@@ -225,7 +225,7 @@ export interface JoinedState {
   background: { color: string; transparent: boolean };
   transparencyAllowed: boolean;
   record: JoinedRecord | null;
-  size?: { exact: boolean; bytes: number | null };
+  size?: { exact: boolean; exported?: boolean; bytes: number | null };
   editor?: JoinedEditor;
   comparison?: JoinedComparison;
   /** One second of the joined output at the joined cursor (visual outputs), the same second of the unedited files, and a still of each at the cursor. */
