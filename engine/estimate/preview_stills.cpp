@@ -29,7 +29,15 @@ Bytes gifFramePng(std::span<const std::uint8_t> file, double seconds) {
   return encodePng(canvas, kFastPng);
 }
 
-void checkReadablePicture(std::span<const std::uint8_t> picture) { readPicture(picture); }
+void checkReadablePicture(std::span<const std::uint8_t> picture) {
+  // The picture was just encoded here: its headers tell whether a viewer
+  // can take it, without decoding every pixel of a large photo again.
+  try {
+    readPictureSize(picture);
+  } catch (const Failure&) {
+    throw Failure("Could not read the image.");
+  }
+}
 
 Bytes decodedPicturePng(std::span<const std::uint8_t> picture) { return encodePng(readPicture(picture), kFastPng); }
 

@@ -16,8 +16,8 @@ Bytes videoStillPng(std::span<const std::uint8_t> clip, double seconds, double d
 // The frame of the GIF `file` shown at `seconds` (the first at 0), as a PNG.
 Bytes gifFramePng(std::span<const std::uint8_t> file, double seconds = 0);
 
-// Checks that the encoded PNG or JPEG `picture` can be shown; fails with
-// "Could not read the image." when it cannot be decoded.
+// Checks from its headers that the encoded PNG, JPEG or WebP `picture` can
+// be shown; fails with "Could not read the image." when they cannot be read.
 void checkReadablePicture(std::span<const std::uint8_t> picture);
 
 // The encoded picture (WebP, AVIF, …) decoded and written as a PNG; fails
