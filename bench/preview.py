@@ -3,7 +3,8 @@
 on the path the page takes: `corvelo serve`, one file uploaded (it opens in
 the File Editor), then a settings change; the time until the snapshot
 carries the preview's estimate for the new settings (it includes the 350 ms
-wait after the change). Repeated with alternating settings.
+wait after the change), and then until the further sections have refined
+it ("refined"). Repeated with alternating settings.
 
 Then how soon a cancelled preview frees the CPU: a change starts an encode,
 the file is removed while it runs, and the process's CPU time (summed over
@@ -30,27 +31,35 @@ FOOTAGE = ("-f lavfi -i testsrc2=size=1920x1080:rate=30:d=10 -f lavfi -i sine=f=
 
 
 def timed_changes(server, page, item, name, changes):
-    """Each change in turn, timed until the snapshot holds its measured estimate and current preview."""
+    """Each change in turn, timed until the snapshot holds its measured estimate and current preview,
+    then until the estimate is refined by the further sections (where a trim has them)."""
     call = server.call
     times = []
+    refined_times = []
     estimate = {}
     for round_ in range(ROUNDS * len(changes)):
         change = changes[round_ % len(changes)]
         began = time.monotonic()
         call(f"/ipc/changeItemSettings?page={page}", json.dumps({"change": change, "itemIds": [item]}).encode())
+        shown = None
         while True:
             state = call(f"/ipc/getState?page={page}", b"{}")
             estimate = state["items"][0].get("estimate") or {}
             preview = state.get("preview") or {}
-            if not preview.get("loading") and preview.get("current") and \
-                    not estimate.get("method", "").startswith(("Target", "PCM")):
+            method = estimate.get("method", "")
+            if shown is None and not preview.get("loading") and preview.get("current") and \
+                    not method.startswith(("Target", "PCM")):
+                shown = time.monotonic()
+            if shown is not None and not method.startswith("Measured 1 encoded section"):
                 break
             if time.monotonic() - began > 60:
                 sys.exit(f"{name}: no measured estimate after 60 s ({preview.get('error')})")
             time.sleep(0.01)
-        times.append((time.monotonic() - began) * 1000)
+        times.append((shown - began) * 1000)
+        refined_times.append((time.monotonic() - began) * 1000)
     print(f"{name}: " + ", ".join(f"{t:.0f}" for t in times) +
-          f" ms; median {statistics.median(times):.0f} ms ({estimate.get('method')})", flush=True)
+          f" ms; median {statistics.median(times):.0f} ms, refined {statistics.median(refined_times):.0f} ms"
+          f" ({estimate.get('method')})", flush=True)
 
 
 def main(folder):
