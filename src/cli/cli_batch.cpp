@@ -40,7 +40,6 @@ nlohmann::json recordJson(const FileRecord& record) {
           {"error", record.error ? nlohmann::json(*record.error) : nlohmann::json(nullptr)}};
 }
 
-
 FileRecord convertOne(const std::string& input, const ConvertPlan& plan, const FileHooks& hooks,
                       const CancelToken& cancel) {
   FileRecord record;

@@ -44,7 +44,7 @@ MediaFile readSource(const std::string& path) {
 ProbedSource probeCommandLineSource(const std::string& path, StillProbe still) {
   MediaFile file = readSource(path);
   try {
-    return probeSource(std::move(file), still);
+    return probeSource(file, still);
   } catch (const Failure& failure) {
     throw SourceFailure(failure.what());
   }
