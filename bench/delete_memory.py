@@ -62,6 +62,15 @@ class Page:
         return json.loads(last)
 
 
+def slope(values):
+    """The least-squares slope of values over their index, in their unit per step."""
+    n = len(values)
+    if n < 2:
+        return 0.0
+    mean_x, mean_y = (n - 1) / 2, sum(values) / n
+    return sum((x - mean_x) * (y - mean_y) for x, y in enumerate(values)) / sum((x - mean_x) ** 2 for x in range(n))
+
+
 def cycle(page, name, data, pending):
     added = page.upload(name, data)["added"][0]
     page.settle()
@@ -97,16 +106,22 @@ def main():
         print(f"{options.kind} {name} {len(data) / 1e6:.2f} MB, "
               f"{'pending' if options.pending else 'immediate'} deletions; start {start / 1024:.1f} MB", flush=True)
         after = []
-        for n in range(1, options.cycles + 1):
-            cycle(page, name, data, options.pending)
-            after.append(rss_kb(session.proc.pid))
-            if n <= 5 or n % 10 == 0 or n == options.cycles:
-                print(f"  cycle {n:4d}: {after[-1] / 1024:7.1f} MB", flush=True)
+        try:
+            for n in range(1, options.cycles + 1):
+                cycle(page, name, data, options.pending)
+                after.append(rss_kb(session.proc.pid))
+                if n <= 5 or n % 10 == 0 or n == options.cycles:
+                    print(f"  cycle {n:4d}: {after[-1] / 1024:7.1f} MB", flush=True)
+        except KeyboardInterrupt:
+            # Stopped early (Ctrl+C): the figures of the cycles done so far.
+            print(f"  stopped after cycle {len(after)}", flush=True)
+            if not after:
+                return
         first = after[0]
         tail = after[len(after) // 2:]
         print(f"  start {start / 1024:.1f} MB, after cycle 1 {first / 1024:.1f} MB, last {after[-1] / 1024:.1f} MB, "
               f"peak {max(after) / 1024:.1f} MB, growth over the second half "
-              f"{(tail[-1] - tail[0]) / 1024:+.1f} MB")
+              f"{(tail[-1] - tail[0]) / 1024:+.1f} MB, slope over it {slope(tail) * 100 / 1024:+.2f} MB per 100 cycles")
     finally:
         session.stop()
 

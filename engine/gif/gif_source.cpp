@@ -108,8 +108,12 @@ GifSource::ScreenPart GifSource::visiblePart(const GifFrameRecord& frame) const 
   // can pass the screen's.
   const int left = std::min(frame.left, file_.width);
   const int top = std::min(frame.top, file_.height);
-  return {left, top, std::min(frame.left + frame.width, file_.width) - left,
-          std::min(frame.top + frame.height, file_.height) - top};
+  const int width = std::min(frame.left + frame.width, file_.width) - left;
+  const int height = std::min(frame.top + frame.height, file_.height) - top;
+  // A frame beside or below the screen shows nothing: no rows and no
+  // columns, so nothing is saved, drawn or restored for it.
+  if (width <= 0 || height <= 0) return {left, top, 0, 0};
+  return {left, top, width, height};
 }
 
 void GifSource::clearRect(const GifFrameRecord& frame) {

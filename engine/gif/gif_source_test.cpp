@@ -231,6 +231,23 @@ TEST(GifSource, ClipsFramesThatReachPastTheScreen) {
   EXPECT_THAT(shown(source, 2), ElementsAre(W, W, W, W, W, W, G, R, W, W, G, R, W, W, W, W));
 }
 
+// Found by fuzzing: a frame wholly right of a 2 × 2 screen but on its rows,
+// to be restored afterwards (disposal 3), has an empty visible part; saving
+// and restoring it copied from and to no memory at all.
+TEST(GifSource, FrameBesideTheScreenToBeRestoredShowsNothing) {
+  const Bytes bytes = {'G', 'I', 'F', '8', '9', 'a', 0x02, 0x00, 0x02, 0x00, 0x80, 0x00, 0x00,  // 2 × 2, 2 colours
+                       0x00, 0x00, 0x00, 0xFF, 0xFF, 0xFF,                                    // black, white
+                       0x21, 0xF9, 0x04, 0x0C, 0x0A, 0x00, 0x00, 0x00,                        // restore previous
+                       0x2C, 0x02, 0x00, 0x00, 0x00, 0x01, 0x00, 0x01, 0x00, 0x00,            // 1 × 1 at (2, 0)
+                       0x02, 0x02, 0x4C, 0x01, 0x00, 0x3B};                                   // index 1, trailer
+  const MediaFile file = test::mediaFile("beside.gif", bytes);
+  GifSource source(file.bytes, false);
+  ASSERT_EQ(source.frameCount(), 1);
+  const Rgba K = test::kBlack;
+  EXPECT_THAT(shown(source, 0), ElementsAre(K, K, K, K));
+  EXPECT_THAT(shown(source, 0), ElementsAre(K, K, K, K));  // drawn again from the start, after the restore
+}
+
 TEST(GifSource, ScreenWiderThanACanvasFailsToDrawPlainly) {
   const MediaFile file = test::mediaFile("wide.gif", gifOf(20'000, 10, {rect(0, 0, 1, 1, 0)}));
   GifSource source(file.bytes, false);  // 200,000 pixels: within the reader's limits

@@ -27,6 +27,20 @@ struct MixSource {
   bool ownAudio = false;  // silenced inside the replace windows; its track was checked with the item
 };
 
+
+void throwIfMixCancelled(const CancelToken& signal) {
+  if (signal.cancelled()) throw Cancelled("Cancelled");
+}
+
+bool replaced(const std::vector<std::pair<double, double>>& replaceWindows, double tau) {
+  for (const auto& [from, to] : replaceWindows) {
+    if (from <= tau && tau < to) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 void checkOneStereoTrack(std::span<const std::uint8_t> bytes) {
   MediaInspection inspection;
   try {
@@ -44,19 +58,6 @@ void checkOneStereoTrack(std::span<const std::uint8_t> bytes) {
     throw Failure("Surround audio mixing is not implemented; use mono or stereo sources.");
   }
 }
-
-void throwIfMixCancelled(const CancelToken& signal) {
-  if (signal.cancelled()) throw Cancelled("Cancelled");
-}
-
-bool replaced(const std::vector<std::pair<double, double>>& replaceWindows, double tau) {
-  for (const auto& [from, to] : replaceWindows) {
-    if (from <= tau && tau < to) return true;
-  }
-  return false;
-}
-
-}  // namespace
 
 // One source being read: its blocks in order, and the block it is in.
 struct LayerMixer::Reader {

@@ -5,6 +5,7 @@
 // own sound while it plays, clamped to −1…1 at the end.
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -55,6 +56,10 @@ class LayerMixer {
 };
 
 // The output's rate and channel count as the mix makes them.
+// Refuses a file an audio layer cannot mix: it must hold exactly one
+// decodable audio track, of at most two channels.
+void checkOneStereoTrack(std::span<const std::uint8_t> bytes);
+
 int layerMixRate(const SourceFacts& facts, const OutputSettings& settings);
 int layerMixChannels(const SourceFacts& facts, const OutputSettings& settings);
 

@@ -24,6 +24,7 @@
 #include "engine/text/code_points.hpp"
 #include "src/channel/channel.hpp"
 #include "src/cli/cli_help.hpp"
+#include "src/cli/cli_read_file.hpp"
 #include "src/cli/cli_run.hpp"
 #include "src/lib/host.hpp"
 #include "src/platform/dialogs.hpp"
@@ -95,7 +96,7 @@ int generativeEdit(const Ask& ask, const ProbedSource& probed, const std::string
 }
 
 int runAsk(const Ask& ask, const CancelToken& cancel) {
-  ProbedSource probed = probeSource(readSource(ask.input));
+  ProbedSource probed = probeCommandLineSource(ask.input, StillProbe::full);
   OutputSettings settings = settingsForNewItem(probed.facts, probed.notice).settings;
   const RequestPlan plan = interpretRequest(ask.request);
   // Numbers the rules read but no output can have are refused before the
@@ -115,18 +116,20 @@ int runAsk(const Ask& ask, const CancelToken& cancel) {
 
   switch (plan.kind) {
     case PlanKind::unknown:
-      std::cout << "Try \u201cunder 250 KB\u201d, \u201cenhance lighting\u201d, or \u201creplace the sky with a "
+      // What the rules understood goes to standard output; a refusal, to
+      // standard error.
+      std::cerr << "Try \u201cunder 250 KB\u201d, \u201cenhance lighting\u201d, or \u201creplace the sky with a "
                    "sunset\u201d.\n";
       return 1;
     case PlanKind::premium:
       if (!still) {
-        std::cout << kNeedsImageText << "\n";
+        std::cerr << kNeedsImageText << "\n";
         return 1;
       }
       return generativeEdit(ask, probed, "This edit needs a cloud image model.", cancel);
     case PlanKind::meme: {
       if (probed.facts.kind != SourceKind::video) {
-        std::cout << "Open a video or animated GIF individually to make a GIF meme.\n";
+        std::cerr << "Open a video or animated GIF individually to make a GIF meme.\n";
         return 1;
       }
       const MemeRequest meme = applyMemeRequest(probed.facts, settings, plan.captions);
@@ -146,7 +149,7 @@ int runAsk(const Ask& ask, const CancelToken& cancel) {
       break;
   }
   if (!still) {
-    std::cout << kNeedsImageText << "\n";
+    std::cerr << kNeedsImageText << "\n";
     return 1;
   }
   if (plan.kind == PlanKind::settings) {
@@ -212,7 +215,12 @@ int runAskCommand(const std::vector<std::string>& args) {
   return runReportingFailures([&] {
     requireOutputFolder(ask.out);
     InterruptCancels interrupts(cancel);
-    return runAsk(ask, cancel);
+    try {
+      return runAsk(ask, cancel);
+    } catch (const Failure& failure) {
+      if (auto named = sourceFailureText(failure, ask.input)) throw FileNamedFailure(*named);
+      throw;
+    }
   }, cancel);
 }
 

@@ -28,6 +28,7 @@ struct FileRecord {
   double seconds = 0;
   std::optional<std::string> error;
   bool errorNamesFile = false;
+  bool aboutSource = false;  // the failure is about the file, not the settings
   bool cancelled = false;
 };
 
@@ -37,14 +38,6 @@ nlohmann::json recordJson(const FileRecord& record) {
           {"bytes", record.bytes},
           {"seconds", std::round(record.seconds * 1000) / 1000},
           {"error", record.error ? nlohmann::json(*record.error) : nlohmann::json(nullptr)}};
-}
-
-// The sentence of a failure; among many files, a picture that cannot be
-// decoded is named as the join names it.
-std::string failureText(const Failure& failure, const std::string& input) {
-  const std::string name = fs::path(input).filename().string();
-  if (auto named = namedDecodeFailure(failure.what(), name)) return *named;
-  return failure.what();
 }
 
 FileRecord convertOne(const std::string& input, const ConvertPlan& plan, const FileHooks& hooks,
@@ -62,8 +55,12 @@ FileRecord convertOne(const std::string& input, const ConvertPlan& plan, const F
   } catch (const Cancelled&) {
     record.cancelled = true;
   } catch (const Failure& failure) {
-    record.error = failureText(failure, input);
-    record.errorNamesFile = dynamic_cast<const FileNamedFailure*>(&failure) != nullptr;
+    // A picture that cannot be decoded is named as the join names it.
+    const std::string name = fs::path(input).filename().string();
+    const auto decode = namedDecodeFailure(failure.what(), name);
+    record.error = decode ? *decode : failure.what();
+    record.errorNamesFile = decode || dynamic_cast<const FileNamedFailure*>(&failure) != nullptr;
+    record.aboutSource = dynamic_cast<const SourceFailure*>(&failure) != nullptr;
   } catch (const fs::filesystem_error& error) {
     record.error = osErrorText(error.code().value());
   } catch (const std::bad_alloc&) {
@@ -113,7 +110,9 @@ int runConvertBatch(const BatchInputs& inputs, const ConvertPlan& plan, const Ba
             progress.print(stdout, *record.output);
           }
           if (record.error) {
-            const bool name = inputs.many && !record.errorNamesFile;
+            // A failure about one file of many, or about the only file's
+            // content, starts with the file's name.
+            const bool name = (inputs.many || record.aboutSource) && !record.errorNamesFile;
             progress.print(stderr, name ? record.input + ": " + *record.error : *record.error);
           }
         }

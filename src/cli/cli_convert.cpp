@@ -33,10 +33,15 @@ nlohmann::json estimateJson(const ConversionSource& source, const OutputSettings
 int printEstimate(const std::string& input, const std::vector<nlohmann::json>& changes, std::optional<double> at) {
   CancelToken cancel;
   return runReportingFailures([&] {
-    CommandLineItem item = loadCommandLineItem(input, changes);
-    InterruptCancels interrupts(cancel);
-    std::cout << estimateJson(item.source, item.settings, at.value_or(item.settings.start), cancel).dump(2) << "\n";
-    return 0;
+    try {
+      CommandLineItem item = loadCommandLineItem(input, changes);
+      InterruptCancels interrupts(cancel);
+      std::cout << estimateJson(item.source, item.settings, at.value_or(item.settings.start), cancel).dump(2) << "\n";
+      return 0;
+    } catch (const Failure& failure) {
+      if (auto named = sourceFailureText(failure, input)) throw FileNamedFailure(*named);
+      throw;
+    }
   }, cancel);
 }
 
@@ -49,7 +54,8 @@ nlohmann::json setValue(const std::string& text) {
 
 int runProbeCommand(const std::vector<std::string>& args) {
   if (args.size() != 1) {
-    std::cerr << commandUsage("probe");
+    std::cerr << (args.empty() ? "Name the file to probe.\n" : "probe takes one file; probe the others one at a time.\n")
+              << commandUsage("probe");
     return 2;
   }
   try {

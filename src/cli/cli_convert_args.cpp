@@ -45,7 +45,7 @@ std::optional<ConvertArguments> readConvertArguments(const std::vector<std::stri
       if (!read.maxSize) return usageError("Write --max-size as a size such as 8MB, 500KB, 1.5MiB or 64KiB.");
     } else if (arg == "--at" && hasValue) {
       read.at = readSecondsArgument(args[++i]);
-      if (!read.at) return usageError("The --at value must be a number of seconds.");
+      if (!read.at || *read.at < 0) return usageError("The --at value must be a number of seconds, 0 or more.");
     } else if (arg == "--settings" && hasValue) {
       nlohmann::json json = nlohmann::json::parse(args[++i], nullptr, false);
       if (json.is_discarded() || !json.is_object()) return usageError("The --settings value must be one JSON object.");
@@ -54,8 +54,11 @@ std::optional<ConvertArguments> readConvertArguments(const std::vector<std::stri
       if (!readSetArgument(args[++i], read.changes)) return usageError("Write each --set as field=value.");
     } else if (!arg.starts_with("-") || arg == "-") {
       read.inputs.push_back(arg);
+    } else if (arg == "-o" || arg == "--output" || arg == "--jobs" || arg == "--max-size" || arg == "--at" ||
+               arg == "--settings" || arg == "--set") {
+      return usageError(arg + " needs a value after it.");
     } else {
-      return usageError("");
+      return usageError(arg + " is not an option of convert; the options are below.");
     }
   }
   if (read.inputs.empty()) return usageError("Name the file to convert.");

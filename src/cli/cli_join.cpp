@@ -69,12 +69,17 @@ int runJoinCommand(const std::vector<std::string>& args) {
     } else if (!arg.starts_with("-")) {
       inputs.push_back(arg);
     } else {
-      std::cerr << commandUsage("join");
+      const bool needsValue = arg == "-o" || arg == "--output" || arg == "--seconds" || arg == "--set";
+      std::cerr << arg << (needsValue ? " needs a value after it.\n" : " is not an option of join; the options are below.\n")
+                << commandUsage("join");
       return 2;
     }
   }
   if (inputs.empty() || out.empty() || out.ends_with("/")) {
-    std::cerr << commandUsage("join");
+    std::cerr << (inputs.empty() ? "Name the files to join.\n"
+                  : out.empty()  ? "Name the output with -o, such as -o joined.mp4.\n"
+                                 : "Name the output file with -o, not a folder: such as -o joined.mp4.\n")
+              << commandUsage("join");
     return 2;
   }
   std::string format = fs::path(out).extension().string();

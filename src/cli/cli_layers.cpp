@@ -3,11 +3,15 @@
 #include <filesystem>
 
 #include "engine/failure.hpp"
+#include "engine/image/picture_limits.hpp"
+#include "engine/image_codecs/picture_decoders.hpp"
+#include "engine/layers/layer_audio_mix.hpp"
 #include "engine/layers/new_layer.hpp"
 #include "engine/layers/parse_subtitles.hpp"
 #include "engine/layers/subtitle_text.hpp"
 #include "src/source_files/source_files.hpp"
 #include "src/cli/cli_read_file.hpp"
+#include "src/lib/display_text.hpp"
 #include "engine/item_id.hpp"
 
 namespace corvelo {
@@ -43,6 +47,21 @@ CommandLineLayers resolveCommandLineLayers(const std::vector<nlohmann::json>& gi
         }
         record.erase("file");
       } else {
+        // A file that cannot serve its layer is refused by name now, not
+        // part-way through the conversion among other files.
+        try {
+          if (kind == LayerKind::audio) {
+            checkOneStereoTrack(bytes);
+          } else if (kind == LayerKind::image) {
+            readPictureSize(bytes);
+          }
+        } catch (const PictureTooLarge&) {
+          throw FileNamedFailure(displayText(file->get<std::string>()) + ": Overlay images must be at most 16 megapixels.");
+        } catch (const Failure& failure) {
+          const bool undecodable = std::string(failure.what()) == kUndecodableText;
+          throw FileNamedFailure(displayText(file->get<std::string>()) + ": " +
+                                 (undecodable ? "The picture of an image layer could not be decoded." : failure.what()));
+        }
         const std::string id = "file-" + std::to_string(resolved.files->byId.size() + 1);
         resolved.files->byId[id] = MediaFile{name, "", std::make_shared<const Bytes>(std::move(bytes)), 0};
         record["file"] = {{"id", id}, {"name", name}};

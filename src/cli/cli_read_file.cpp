@@ -9,6 +9,7 @@
 namespace corvelo {
 
 Bytes readCommandLineFile(const std::string& path, std::uint64_t limit, const std::string& limitRule) {
+  if (path.empty()) throw FileNamedFailure("An empty name names no file; name a file.");
   try {
     return readRegularFile(path, limit, "");
   } catch (const FileReadFailure& failure) {
@@ -35,6 +36,14 @@ std::string failureNamingFile(const Failure& failure, const std::string& path) {
   const std::string name = std::filesystem::path(path).filename().string();
   if (auto named = namedDecodeFailure(failure.what(), displayText(name))) return *named;
   return displayText(path) + ": " + failure.what();
+}
+
+std::optional<std::string> sourceFailureText(const Failure& failure, const std::string& path) {
+  if (dynamic_cast<const FileNamedFailure*>(&failure)) return std::nullopt;
+  const std::string name = std::filesystem::path(path).filename().string();
+  if (auto named = namedDecodeFailure(failure.what(), displayText(name))) return named;
+  if (dynamic_cast<const SourceFailure*>(&failure)) return displayText(path) + ": " + failure.what();
+  return std::nullopt;
 }
 
 }  // namespace corvelo

@@ -22,6 +22,7 @@
 #include "src/cli/cli_layers.hpp"
 #include "src/cli/cli_output_format.hpp"
 #include "src/cli/cli_read_file.hpp"
+#include "src/cli/cli_set_values.hpp"
 #include "src/source_files/source_files.hpp"
 #include "workspace/runs/output_naming.hpp"
 
@@ -40,11 +41,20 @@ MediaFile readSource(const std::string& path) {
   return file;
 }
 
+ProbedSource probeCommandLineSource(const std::string& path, StillProbe still) {
+  MediaFile file = readSource(path);
+  try {
+    return probeSource(file, still);
+  } catch (const Failure& failure) {
+    throw SourceFailure(failure.what());
+  }
+}
+
 CommandLineItem loadCommandLineItem(const std::string& path, const std::vector<nlohmann::json>& changes) {
   CommandLineItem item;
   // The command line shows no thumbnail or preview: the picture is decoded
   // once, by the conversion.
-  item.probed = probeSource(readSource(path), StillProbe::facts);
+  item.probed = probeCommandLineSource(path, StillProbe::facts);
   const SourceFacts& facts = item.probed.facts;
   item.settings = settingsForNewItem(facts, item.probed.notice).settings;
   std::vector<nlohmann::json> sliderChanges = changes;
@@ -52,6 +62,7 @@ CommandLineItem loadCommandLineItem(const std::string& path, const std::vector<n
   for (const auto& change : sliderChanges) {
     item.settings = applySettingsChange(facts, item.settings, settingsChangeFromJson(change));
   }
+  if (!changes.empty()) checkTypedSettings(item.settings);
   item.source = ConversionSource{facts, item.probed.file, nullptr};
   if (item.settings.layers) {
     CommandLineLayers layers = resolveCommandLineLayers(*item.settings.layers, facts);

@@ -21,6 +21,10 @@ namespace corvelo {
 
 MediaFile readSource(const std::string& path);
 
+// The source at `path` read and probed; a failure that does not name the
+// file is a SourceFailure.
+ProbedSource probeCommandLineSource(const std::string& path, StillProbe still);
+
 // One source file probed, with the default settings of a new item and the
 // changes laid over them in order (a quality as the slider sets it);
 // command-line layers are resolved.

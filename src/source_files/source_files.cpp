@@ -86,9 +86,14 @@ Bytes readRegularFile(const std::string& path, std::uint64_t limit, const char* 
   // a writer appears, and a device may never answer. Regular files ignore the
   // flag; it is cleared before reading all the same.
   UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
-  if (!fd) throwReadError(errno);
   struct stat info {};
-  if (::fstat(fd.get(), &info) != 0) throwReadError(errno);
+  if (!fd) {
+    // A socket cannot be opened at all (ENXIO): it is refused as what it is.
+    const int openError = errno;
+    if (openError != ENXIO || ::stat(path.c_str(), &info) != 0 || S_ISREG(info.st_mode)) throwReadError(openError);
+  } else if (::fstat(fd.get(), &info) != 0) {
+    throwReadError(errno);
+  }
   if (!S_ISREG(info.st_mode)) {
     throw FileReadFailure("Choose a regular file",
                           S_ISDIR(info.st_mode) ? FileReadFailure::Reason::folder : FileReadFailure::Reason::notRegular,

@@ -22,7 +22,7 @@ check "JSON settings are laid over the defaults" "mp3" \
   "$("$corvelo" convert "my clip.mp4" -o a.mp3 --settings '{"format":"mp3"}' >/dev/null 2>&1; ffprobe -v error -show_entries stream=codec_name -of csv=p=0 a.mp3)"
 
 message=$("$corvelo" convert notes.mp4 -o out/ 2>&1 >/dev/null); status=$?
-check "an unreadable file fails with its sentence" "Input has an unsupported or unrecognizable format." "$message"
+check "an unreadable file fails with its sentence, named" "notes.mp4: Input has an unsupported or unrecognizable format." "$message"
 check "a failure exits 1" "1" "$status"
 "$corvelo" convert "my clip.mp4" >/dev/null 2>"usage.txt"; status=$?
 check "a missing -o is a usage error that shows the usage" "2|usage: corvelo convert FILE -o OUT [--settings JSON] [--set field=value]..." \
