@@ -99,10 +99,11 @@ TEST(JoinedJobs, TheCombinedFileIsEncodedAheadAndDroppedWithItsConfiguration) {
     ASSERT_EQ(snapshot["joined"]["size"]["exact"], true);
     const std::int64_t ahead = snapshot["joined"]["size"]["bytes"];
 
-    // The export is the file made ahead.
+    // The export is the file made ahead. It ends with the save that follows
+    // the file, and settings are left alone until then.
     harness.run([&] { harness.session->exportJoined({}); });
-    const nlohmann::json exported =
-        harness.snapshotWhen([](const nlohmann::json& s) { return s["combined"].is_object(); });
+    const nlohmann::json exported = harness.snapshotWhen(
+        [](const nlohmann::json& s) { return s["combined"].is_object() && s["busy"] == false; });
     ASSERT_TRUE(exported["combined"].is_object()) << exported["message"];
     EXPECT_EQ(exported["combined"]["bytes"], ahead);
 
