@@ -10,6 +10,7 @@
 #include "engine/image_codecs/still_image_type.hpp"
 #include "engine/image_codecs/test_files.hpp"
 #include "engine/image/test_pictures.hpp"
+#include "engine/outside_samples.hpp"
 
 namespace corvelo {
 namespace {
@@ -258,7 +259,7 @@ TEST_F(StillImageDecode, InspectionGivesSizeThumbnailAndTheFileAsPreview) {
 // Files made by other people's tools that bend the container rules: each
 // stands for a class of real files other decoders open.
 TEST(OutsideStillImages, DecodeUprightWithTheirSizeAndAlpha) {
-  const std::filesystem::path folder = CORVELO_OUTSIDE_SAMPLES;
+  const std::filesystem::path folder = test::kOutsideSamples;
   if (!std::filesystem::is_directory(folder)) GTEST_SKIP() << "no outside samples beside this checkout";
   struct Case {
     const char* file;

@@ -33,10 +33,57 @@ class ChannelPage {
   }
   async open() {
     this.id = (await this.post("/ipc/openPage", "{}")).page;
-    // The page's event stream keeps its workspace alive.
+    // The page's event stream keeps its workspace alive and carries every
+    // snapshot; the test waits on those instead of polling.
     this.events = new AbortController();
+    this.latest = null;
+    this.waiters = new Set();
     const stream = await fetch(`${this.origin}/events?page=${this.id}`, { headers: { Cookie: this.cookie }, signal: this.events.signal });
-    this.reading = stream.body.pipeTo(new WritableStream()).catch(() => {});
+    this.reading = this.readSnapshots(stream.body).catch(() => {});
+  }
+  async readSnapshots(body) {
+    const decoder = new TextDecoder();
+    let pending = "";
+    for await (const chunk of body) {
+      pending += decoder.decode(chunk, { stream: true });
+      for (let end; (end = pending.indexOf("\n\n")) !== -1; pending = pending.slice(end + 2)) {
+        const lines = pending.slice(0, end).split("\n");
+        if (!lines.includes("event: state")) continue;
+        this.offer(JSON.parse(lines.filter((l) => l.startsWith("data: ")).map((l) => l.slice(6)).join("\n")));
+      }
+    }
+  }
+  // Snapshots come from the stream, and from getState (the stream sends only
+  // changes); an older one than the latest is dropped.
+  offer(snapshot) {
+    if (this.latest !== null && snapshot.version < this.latest.version) return;
+    this.latest = snapshot;
+    for (const waiter of this.waiters) waiter();
+  }
+  // The first snapshot from `version` on for which `done` holds. The last
+  // change is always published, so a state that stays put arrives.
+  until(version, done, what, limitMs = 60_000) {
+    return new Promise((resolve, reject) => {
+      const check = () => {
+        try {
+          if (this.latest === null || this.latest.version < version || !done(this.latest)) return;
+          resolve(this.latest);
+        } catch (error) {
+          reject(error);
+        }
+        finish();
+      };
+      const timer = setTimeout(() => {
+        finish();
+        reject(new Error(`${what} within ${limitMs / 1000} s; the last state: ${JSON.stringify(this.latest)}`));
+      }, limitMs);
+      const finish = () => {
+        clearTimeout(timer);
+        this.waiters.delete(check);
+      };
+      this.waiters.add(check);
+      check();
+    });
   }
   async post(path, body, type = "application/json") {
     const response = await fetch(`${this.origin}${path}`, { method: "POST", headers: { Cookie: this.cookie, "Content-Type": type }, body });
@@ -49,21 +96,6 @@ class ChannelPage {
   }
   upload(name, bytes) {
     return this.post(`/upload?name=${encodeURIComponent(name)}&page=${this.id}`, bytes, "application/octet-stream");
-  }
-  // Waits until the state has not changed for `quietMs` and nothing is busy.
-  async settle(quietMs = 1500, limitMs = 60_000) {
-    const start = Date.now();
-    let last;
-    let since = Date.now();
-    for (;;) {
-      const state = await this.command("getState");
-      delete state.version;
-      const text = JSON.stringify(state);
-      if (text !== last) [last, since] = [text, Date.now()];
-      else if (Date.now() - since >= quietMs && !state.busy) return state;
-      assert.ok(Date.now() - start < limitMs, "the page's work on the file did not settle");
-      await new Promise((resolve) => setTimeout(resolve, 100));
-    }
   }
   close() {
     this.events.abort();
@@ -87,28 +119,54 @@ after(async () => {
   if (folder) rmSync(folder, { recursive: true, force: true });
 });
 
-async function addAndDelete(name, bytes) {
-  const { added } = await page.upload(name, bytes);
-  const withItem = await page.settle();
-  const item = withItem.items.find((entry) => entry.id === added[0]);
-  assert.ok(item?.preview, `${name} got no preview`);
+// The added clip's own work is done: its thumbnail, its preview for the
+// current settings, and the estimate measured from that preview.
+function finished(id) {
+  return (state) => {
+    const item = state.items.find((entry) => entry.id === id);
+    assert.ok(state.preview?.error === undefined, `the preview failed: ${state.preview?.error}`);
+    assert.ok(item === undefined || item.error === undefined, `the clip failed: ${item?.error}`);
+    return !state.busy && item?.thumbnail !== undefined && item.preview !== undefined &&
+      state.preview?.item === id && state.preview.current === true && !state.preview.loading &&
+      item.estimate?.method.startsWith("Measured") === true;
+  };
+}
+
+// What the server holds once a deletion is final: the jobs that used the
+// file hand its memory back as soon as they are done (a few milliseconds
+// after the last one), so the figure is read when it has come back, or when
+// that has taken as long as a second.
+async function residentAfterRelease(pid, limitMb) {
+  const deadline = Date.now() + 1000;
+  for (;;) {
+    const mb = residentMb(pid);
+    if (mb <= limitMb || Date.now() >= deadline) return mb;
+    await new Promise((resolve) => setTimeout(resolve, 20));
+  }
+}
+
+async function addAndDelete(name, bytes, limitMb) {
+  const { added, version } = await page.upload(name, bytes);
+  assert.equal(added.length, 1, `${name} was refused: ${page.latest?.message}`);
+  await page.until(version, finished(added[0]), `${name} got no thumbnail, preview and measured estimate`);
   // A single file is edited in its own view, where a deletion is final at once.
-  await page.command("deleteItem", { id: added[0] });
-  const emptied = await page.settle(800);
-  assert.equal(emptied.items.length, 0);
+  const deleted = await page.command("deleteItem", { id: added[0] });
+  const emptied = await page.until(deleted.version, (state) => state.items.length === 0 && !state.busy,
+                                   `${name} was not deleted`);
   assert.equal(emptied.pendingDeletions, 0);
+  return residentAfterRelease(server.child.pid, limitMb);
 }
 
 test(`memory comes back after each of ${CYCLES} clips is added and deleted`, { timeout: 540_000 }, async () => {
   // 640 × 360 with sound: previews, estimates and thumbnails open decoders
   // and encoders on the job threads, as a phone clip does.
   const clip = makeClip(folder, "clip.mp4", 3, true, "640x360");
-  await page.settle();
+  page.offer(await page.command("getState"));
+  await page.until(0, (state) => !state.busy, "the empty page stayed busy");
   const start = residentMb(server.child.pid);
   const figures = [];
   for (let cycle = 1; cycle <= CYCLES; cycle++) {
-    await addAndDelete(`clip-${cycle}.mp4`, clip);
-    figures.push(residentMb(server.child.pid));
+    figures.push(await addAndDelete(`clip-${cycle}.mp4`, clip, start + MARGIN_MB));
   }
   const worst = Math.max(...figures);
   assert.ok(worst <= start + MARGIN_MB,

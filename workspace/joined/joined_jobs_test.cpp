@@ -100,10 +100,11 @@ TEST(JoinedJobs, TheCombinedFileIsEncodedAheadAndDroppedWithItsConfiguration) {
     EXPECT_FALSE(snapshot["joined"]["size"].contains("exported"));  // exact, but not exported yet
     const std::int64_t ahead = snapshot["joined"]["size"]["bytes"];
 
-    // The export is the file made ahead.
+    // The export is the file made ahead. It ends with the save that follows
+    // the file, and settings are left alone until then.
     harness.run([&] { harness.session->exportJoined({}); });
-    const nlohmann::json exported =
-        harness.snapshotWhen([](const nlohmann::json& s) { return s["combined"].is_object(); });
+    const nlohmann::json exported = harness.snapshotWhen(
+        [](const nlohmann::json& s) { return s["combined"].is_object() && s["busy"] == false; });
     ASSERT_TRUE(exported["combined"].is_object()) << exported["message"];
     EXPECT_EQ(exported["combined"]["bytes"], ahead);
     EXPECT_EQ(exported["joined"]["size"]["exported"], true);

@@ -25,6 +25,13 @@ Pixel pixelAt(const Canvas& canvas, int x, int y) {
   return {rgba[0], rgba[1], rgba[2]};
 }
 
+// The clip both tests read, made once: the generator is deterministic and
+// takes a few seconds.
+const MediaFile& clipMadeOnce() {
+  static const MediaFile clip = generatedTestClip();
+  return clip;
+}
+
 void expectNear(Pixel actual, Rgb expected, int tolerance, const std::string& where) {
   EXPECT_NEAR(actual.r, expected.r, tolerance) << where;
   EXPECT_NEAR(actual.g, expected.g, tolerance) << where;
@@ -44,7 +51,7 @@ TEST(GeneratedClip, HslColoursMatchTheCssDefinition) {
 }
 
 TEST(GeneratedClip, IsAThreeSecondVp8AndOpusWebmThatFfprobeReads) {
-  const MediaFile clip = generatedTestClip();
+  const MediaFile& clip = clipMadeOnce();
   EXPECT_EQ(clip.name, "synthetic-av.webm");
   EXPECT_EQ(clip.mimeType, "video/webm");
   ASSERT_TRUE(clip.bytes);
@@ -76,7 +83,7 @@ TEST(GeneratedClip, IsAThreeSecondVp8AndOpusWebmThatFfprobeReads) {
 }
 
 TEST(GeneratedClip, FramesShowTheirColourSquareAndCaption) {
-  const MediaFile clip = generatedTestClip();
+  const MediaFile& clip = clipMadeOnce();
   for (const int n : {0, 45, 89}) {
     SCOPED_TRACE("frame " + std::to_string(n));
     const Canvas frame = renderVideoFrame(clip.view(), (n + 0.5) / 30.0, 3.0);
