@@ -130,8 +130,7 @@ void GifSource::undo(int frameIndex) {
     clearRect(frame);
   } else if (frame.disposal == 3 && hasSaved_) {
     const ScreenPart part = visiblePart(frame);
-    // A frame wholly off the screen saved nothing (and has no bytes to copy from).
-    for (int y = 0; part.width > 0 && y < part.height; ++y) {
+    for (int y = 0; y < part.height; ++y) {
       std::memcpy(buffer_.data() + static_cast<std::size_t>(part.top + y) * file_.width + part.left,
                   saved_.data() + static_cast<std::size_t>(y) * part.width, static_cast<std::size_t>(part.width) * 4);
     }
@@ -150,7 +149,7 @@ void GifSource::composite(int frameIndex, std::span<const std::uint8_t> bytes) {
   if (hasSaved_) {
     const auto partWidth = static_cast<std::size_t>(part.width);
     saved_.resize(partWidth * static_cast<std::size_t>(part.height));
-    for (int y = 0; partWidth > 0 && y < part.height; ++y) {
+    for (int y = 0; y < part.height; ++y) {
       std::memcpy(saved_.data() + static_cast<std::size_t>(y) * partWidth,
                   buffer_.data() + static_cast<std::size_t>(part.top + y) * file_.width + part.left, partWidth * 4);
     }
