@@ -171,7 +171,9 @@ ExtraSections::ExtraSections(const ConversionSource& item, const OutputSettings&
   if (isVideoFormat(settings.format)) videoTarget_ = static_cast<double>(videoBitrateFor(item.facts, settings));
   // The container's index: sections start on key frames and are chosen and
   // weighed by how alike the stretches of the source are.
-  if (run && isVideoFormat(settings.format)) index_ = sourceVideoIndex(item.file);
+  if (run && (isVideoFormat(settings.format) || settings.format == OutputFormat::gif)) {
+    index_ = sourceVideoIndex(item.file);
+  }
   const std::vector<TimeSpan> plan = measuredSectionPlan(settings.format, settings.start, settings.end, firstStart, index_);
   if (!run) {
     refinable_ = !plan.empty();
@@ -214,12 +216,23 @@ SizeEstimate ExtraSections::estimate(const MeasuredSection& first) {
   measured_.assign(sections.begin() + 1, sections.end());
   const std::string method = measuredSectionsMethod(static_cast<int>(sections.size()));
   const bool partsKnown = std::all_of(sections.begin(), sections.end(), [](const auto& s) { return s.parts.has_value(); });
+  std::vector<TimeSpan> spans;
+  for (const MeasuredSection& section : sections) spans.push_back({section.start, section.end});
   if (videoTarget_ > 0 && partsKnown) {
     const bool h264 = settings_.format == OutputFormat::mp4;
-    std::vector<TimeSpan> spans;
-    for (const MeasuredSection& section : sections) spans.push_back({section.start, section.end});
     const std::vector<double> shares = sectionShares(index_, settings_.start, settings_.end, spans);
     return singleEstimate(videoExportBytes(sections, shares, trimSeconds, videoTarget_, h264), method);
+  }
+  if (settings_.format == OutputFormat::gif) {
+    // A GIF's frames cost what the picture shows: each stretch of the trim
+    // at the rate of the section that stands for it. Without the source's
+    // index every section stands for its share of the measured seconds.
+    const std::vector<double> shares = sectionShares(index_, settings_.start, settings_.end, spans);
+    double bytes = 0;
+    for (std::size_t i = 0; i < sections.size(); ++i) {
+      bytes += sections[i].bytes / std::max(1e-9, spans[i].end - spans[i].start) * shares[i];
+    }
+    return singleEstimate(bytes, method);
   }
   double bytes = 0;
   double seconds = 0;

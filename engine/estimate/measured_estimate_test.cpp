@@ -234,6 +234,12 @@ TEST(SectionShares, EachStretchIsMeasuredByTheSectionsMostLikeIt) {
   EXPECT_NEAR(videoExportBytes(sections, shares, 20, 1'000'000, true), (still + moving) * 10 + 16'300 * 20 + 1'000,
               20 * 100);
 
+  // Among alike sections each second goes to the nearest in time: a pan
+  // onto finer detail costs more as it goes, which the index cannot tell.
+  SourceVideoIndex even;
+  for (int frame = 0; frame < 360; ++frame) even.packets.push_back({frame / 30.0, 1'000, frame % 60 == 0});
+  EXPECT_EQ(sectionShares(even, 0, 12, {{8, 9}, {0, 1}, {11, 12}}), (std::vector<double>{6, 4, 2}));
+
   // Without an index each section stands for a share in proportion to its length.
   EXPECT_EQ(sectionShares({}, 0, 20, {{8, 10}, {0, 0.5}}), (std::vector<double>{16, 4}));
 }

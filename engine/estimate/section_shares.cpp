@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 namespace corvelo {
 namespace {
@@ -12,6 +13,7 @@ constexpr double kWindowSeconds = 1;
 constexpr double kClearDifference = 1.5;
 
 double lengthOf(const TimeSpan& span) { return std::max(0.0, span.end - span.start); }
+double centreOf(const TimeSpan& span) { return (span.start + span.end) / 2; }
 
 std::vector<double> proportionalShares(double trim, const std::vector<TimeSpan>& sections) {
   double measured = 0;
@@ -46,23 +48,24 @@ std::vector<double> sectionShares(const SourceVideoIndex& index, double start, d
       unknown += to - from;
       continue;
     }
-    // The window goes to the sections alike it, in proportion to their
-    // lengths; when none is, to the nearest.
-    std::size_t nearest = 0;
-    for (std::size_t i = 1; i < sections.size(); ++i) {
-      if (apart(here, complexity[i]) < apart(here, complexity[nearest])) nearest = i;
-    }
-    double alikeLength = 0;
+    // The window goes to the section alike it that is nearest in time (what
+    // the index cannot tell, such as a pan onto finer detail, changes with
+    // time); when none is alike, to the nearest in complexity.
+    const double middle = (from + to) / 2;
+    std::optional<std::size_t> chosen;
     for (std::size_t i = 0; i < sections.size(); ++i) {
-      if (apart(here, complexity[i]) < std::log(kClearDifference)) alikeLength += lengthOf(sections[i]);
-    }
-    for (std::size_t i = 0; i < sections.size(); ++i) {
-      if (alikeLength <= 0) {
-        if (i == nearest) shares[i] += to - from;
-      } else if (apart(here, complexity[i]) < std::log(kClearDifference)) {
-        shares[i] += (to - from) * lengthOf(sections[i]) / alikeLength;
+      if (apart(here, complexity[i]) >= std::log(kClearDifference)) continue;
+      if (!chosen || std::abs(centreOf(sections[i]) - middle) < std::abs(centreOf(sections[*chosen]) - middle)) {
+        chosen = i;
       }
     }
+    if (!chosen) {
+      chosen = 0;
+      for (std::size_t i = 1; i < sections.size(); ++i) {
+        if (apart(here, complexity[i]) < apart(here, complexity[*chosen])) chosen = i;
+      }
+    }
+    shares[*chosen] += to - from;
   }
   // Stretches the index says nothing about are shared out like the rest.
   const std::vector<double> rest = proportionalShares(unknown, sections);

@@ -11,9 +11,9 @@
 namespace corvelo {
 
 // The seconds of the trim `start`–`end` each of `sections` stands for, in
-// their order; they add up to the trim's length. Each second of the trim is
-// shared by the sections alike it in complexity (within a factor of 1.5), in
-// proportion to their lengths, or goes to the nearest one when none is.
+// their order; they add up to the trim's length. Each second of the trim
+// goes to the section nearest in time among those alike it in complexity
+// (within a factor of 1.5), or to the nearest in complexity when none is.
 // Without an index (or where it has no frames) each section stands for a
 // share in proportion to its own length.
 std::vector<double> sectionShares(const SourceVideoIndex& index, double start, double end,
