@@ -20,16 +20,6 @@ constexpr double kHeldByTarget = 0.35;   // of the target: the rate control deci
 constexpr double kBeyondTarget = 3;      // times the target: too low a target for the encoder to hold
 constexpr double kStillGrowing = 3;  // the last frames this many times the first: the rate control is settling
 
-}  // namespace
-
-MeasuredSection measuredSection(double start, double end, const ConversionResult& encoded, OutputFormat format) {
-  MeasuredSection section{start, end, static_cast<double>(encoded.bytes), std::nullopt};
-  if (isVideoFormat(format) && encoded.blob) section.parts = sectionPartsOf(*encoded.blob);
-  return section;
-}
-
-namespace {
-
 // The bytes of a section's pictures in an export, and whether its target
 // holds them.
 struct SectionPictures {
@@ -106,6 +96,12 @@ double refinementFactor(const std::vector<MeasuredSection>& sections, double tar
 
 }  // namespace
 
+MeasuredSection measuredSection(double start, double end, const ConversionResult& encoded, OutputFormat format) {
+  MeasuredSection section{start, end, static_cast<double>(encoded.bytes), std::nullopt};
+  if (isVideoFormat(format) && encoded.blob) section.parts = sectionPartsOf(*encoded.blob);
+  return section;
+}
+
 double videoExportBytes(const std::vector<MeasuredSection>& sections, const std::vector<double>& shares,
                         double trimSeconds, double targetBitsPerSecond, bool typicalFrameCounts) {
   const double targetBytesPerSecond = targetBitsPerSecond / 8;
@@ -180,9 +176,9 @@ ExtraSections::ExtraSections(const ConversionSource& item, const OutputSettings&
     return;
   }
   for (const TimeSpan& span : plan) {
-    const auto same = std::find_if(known.begin(), known.end(), [&](const MeasuredSection& section) {
-      return std::abs(section.start - span.start) < 1e-6 && std::abs(section.end - span.end) < 1e-6;
-    });
+    // Plans are computed the same way each time: a span planned again is equal.
+    const auto same = std::find_if(known.begin(), known.end(),
+                                   [&](const MeasuredSection& section) { return spanOf(section) == span; });
     if (same != known.end()) {
       running_.push_back({span, std::async(std::launch::deferred, [section = *same] { return section; })});
       continue;
@@ -217,7 +213,7 @@ SizeEstimate ExtraSections::estimate(const MeasuredSection& first) {
   const std::string method = measuredSectionsMethod(static_cast<int>(sections.size()));
   const bool partsKnown = std::all_of(sections.begin(), sections.end(), [](const auto& s) { return s.parts.has_value(); });
   std::vector<TimeSpan> spans;
-  for (const MeasuredSection& section : sections) spans.push_back({section.start, section.end});
+  for (const MeasuredSection& section : sections) spans.push_back(spanOf(section));
   if (videoTarget_ > 0 && partsKnown) {
     const bool h264 = settings_.format == OutputFormat::mp4;
     const std::vector<double> shares = sectionShares(index_, settings_.start, settings_.end, spans);

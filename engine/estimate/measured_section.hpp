@@ -22,4 +22,6 @@ struct MeasuredSection {
   std::optional<SectionParts> parts;
 };
 
+inline TimeSpan spanOf(const MeasuredSection& section) { return {section.start, section.end}; }
+
 }  // namespace corvelo

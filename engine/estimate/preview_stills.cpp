@@ -8,12 +8,19 @@
 namespace corvelo {
 namespace {
 
-Canvas readPicture(std::span<const std::uint8_t> picture) {
+// What `read` gives of an encoded picture; any failure to read it is the
+// preview's one sentence.
+template <typename Read>
+auto readOrRefuse(Read&& read) {
   try {
-    return decodePicture(picture);
+    return read();
   } catch (const Failure&) {
     throw Failure("Could not read the image.");
   }
+}
+
+Canvas readPicture(std::span<const std::uint8_t> picture) {
+  return readOrRefuse([&] { return decodePicture(picture); });
 }
 
 }  // namespace
@@ -32,11 +39,7 @@ Bytes gifFramePng(std::span<const std::uint8_t> file, double seconds) {
 void checkReadablePicture(std::span<const std::uint8_t> picture) {
   // The picture was just encoded here: its headers tell whether a viewer
   // can take it, without decoding every pixel of a large photo again.
-  try {
-    readPictureSize(picture);
-  } catch (const Failure&) {
-    throw Failure("Could not read the image.");
-  }
+  readOrRefuse([&] { return readPictureSize(picture); });
 }
 
 Bytes decodedPicturePng(std::span<const std::uint8_t> picture) { return encodePng(readPicture(picture), kFastPng); }

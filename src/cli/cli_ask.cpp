@@ -215,12 +215,7 @@ int runAskCommand(const std::vector<std::string>& args) {
   return runReportingFailures([&] {
     requireOutputFolder(ask.out);
     InterruptCancels interrupts(cancel);
-    try {
-      return runAsk(ask, cancel);
-    } catch (const Failure& failure) {
-      if (auto named = sourceFailureText(failure, ask.input)) throw FileNamedFailure(*named);
-      throw;
-    }
+    return namingSourceFailures(ask.input, [&] { return runAsk(ask, cancel); });
   }, cancel);
 }
 

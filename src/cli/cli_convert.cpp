@@ -33,15 +33,12 @@ nlohmann::json estimateJson(const ConversionSource& source, const OutputSettings
 int printEstimate(const std::string& input, const std::vector<nlohmann::json>& changes, std::optional<double> at) {
   CancelToken cancel;
   return runReportingFailures([&] {
-    try {
+    return namingSourceFailures(input, [&] {
       CommandLineItem item = loadCommandLineItem(input, changes);
       InterruptCancels interrupts(cancel);
       std::cout << estimateJson(item.source, item.settings, at.value_or(item.settings.start), cancel).dump(2) << "\n";
       return 0;
-    } catch (const Failure& failure) {
-      if (auto named = sourceFailureText(failure, input)) throw FileNamedFailure(*named);
-      throw;
-    }
+    });
   }, cancel);
 }
 

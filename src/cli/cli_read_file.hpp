@@ -39,4 +39,16 @@ std::string failureNamingFile(const Failure& failure, const std::string& path);
 // any other failure, which is about the command's values instead.
 std::optional<std::string> sourceFailureText(const Failure& failure, const std::string& path);
 
+// Runs `run`, passing on its failures with the source at `path` named as
+// sourceFailureText names it.
+template <typename Run>
+auto namingSourceFailures(const std::string& path, Run&& run) {
+  try {
+    return run();
+  } catch (const Failure& failure) {
+    if (auto named = sourceFailureText(failure, path)) throw FileNamedFailure(*named);
+    throw;
+  }
+}
+
 }  // namespace corvelo

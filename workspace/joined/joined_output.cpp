@@ -327,7 +327,7 @@ bool combinedGifBySlides(const Workspace& workspace, const JoinedView& view) {
 }
 
 bool combinedEncodedAhead(const Workspace& workspace, const JoinedView& view) {
-  if (!view.combinedMode || !view.canvas || view.overLimit) return false;
+  if (!view.combinedMode) return false;
   return combinedGifBySlides(workspace, view) || view.outputFormat == "mp4" || view.outputFormat == "webm";
 }
 

@@ -89,7 +89,8 @@ bool combinedGifBySlides(const Workspace& workspace, const JoinedView& view);
 // Combined images whose file is encoded ahead of the export, so that its
 // exact size shows before exporting: the GIF made slide by slide, and MP4 or
 // WebM video, whose still pictures need far less than the bitrate they are
-// given and so cannot be told from a formula.
+// given and so cannot be told from a formula. Whether it can be made now
+// is joinedRefusal's to say.
 bool combinedEncodedAhead(const Workspace& workspace, const JoinedView& view);
 
 // Minutes, a colon and seconds with one decimal padded to four: 1:05.3, 0:09.0.

@@ -261,9 +261,8 @@ void WorkspaceSession::rememberSections(const std::string& itemId, const std::st
   auto& known = state_.preview.known;
   if (!known || known->itemId != itemId || known->settingsKey != settingsKey) known = KnownSections{itemId, settingsKey, {}};
   for (MeasuredSection& section : sections) {
-    const bool held = std::any_of(known->sections.begin(), known->sections.end(), [&](const MeasuredSection& s) {
-      return s.start == section.start && s.end == section.end;
-    });
+    const bool held = std::any_of(known->sections.begin(), known->sections.end(),
+                                  [&](const MeasuredSection& s) { return spanOf(s) == spanOf(section); });
     if (!held) known->sections.push_back(std::move(section));
   }
   // The latest stay: a trim being dragged leaves older sections behind.
